@@ -1,0 +1,38 @@
+# Compiles the pictures, fonts and model documents into the namespace BinaryData.
+# Only the files the product uses are listed; each keeps its resource name (file name with
+# spaces and dots turned into underscores).
+
+set (VEXO_RESOURCE_FILES
+    "SBack_999x848.png"
+    "PreAmp_Knob_287x276.png"
+    "SR_Knob_266x274.png"
+    "knob_bidirectional.png"
+    "Hp_Knob_121x144.png"
+    "VU meter_single_207x29px.png"
+    "Save_60x60.png"
+    "Delete_60x60.png"
+    "LeftPreset_60x60.png"
+    "RightPreset_60x60.png"
+    "autogain_sw_73x120.png"
+    "mono_st_sw_132x201.png"
+    "jd_lcd_rounded.ttf"
+    "basic_sans_serif_7.ttf"
+    "S950_44.json"
+    "S950_48.json"
+    "S950_88.json"
+    "S950_96.json"
+    "SP1200_192.json")
+
+set (VEXO_RESOURCE_PATHS)
+
+foreach (name IN LISTS VEXO_RESOURCE_FILES)
+    if (EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/resources/${name}")
+        list (APPEND VEXO_RESOURCE_PATHS "${CMAKE_CURRENT_SOURCE_DIR}/resources/${name}")
+    endif ()
+endforeach ()
+
+if (VEXO_RESOURCE_PATHS)
+    juce_add_binary_data (VexoResources NAMESPACE BinaryData HEADER_NAME BinaryData.h SOURCES ${VEXO_RESOURCE_PATHS})
+    set_target_properties (VexoResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_link_libraries (Vexo PRIVATE VexoResources)
+endif ()

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+/** Sample-and-hold rate reducer for one channel.
+
+    Every sample is replaced by the one taken at the start of the current period of a lower,
+    whole-number target rate. The period boundaries come from a one-second sample counter whose
+    time is rounded to single precision; that rounding shapes the hold pattern and is kept.
+*/
+class SampleReducer
+{
+public:
+    /** [message thread, while not processing] */
+    void setSourceRate (double sampleRate) noexcept;
+
+    /** [audio thread] Rounds the rate to whole hertz; a new target restarts the hold cycle. */
+    void setTargetRate (double rate) noexcept;
+
+    /** [audio thread] */
+    float processSample (float x) noexcept;
+
+    double getTargetRate() const noexcept { return targetRate; }
+
+private:
+    double sourceRate = 48000.0;
+    double sourcePeriod = 1.0 / 48000.0;
+    double targetRate = 48000.0;
+    uint32_t sampleCounter = 0;
+    int32_t heldIndex = 0;
+    float heldSample = 0.0f;
+};
