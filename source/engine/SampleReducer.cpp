@@ -44,3 +44,13 @@ float SampleReducer::processSample (float x) noexcept
 
     return heldSample;
 }
+
+double SampleReducer::reducedRate (double hostRate, double minimumRate, float amount) noexcept
+{
+    return std::min (hostRate, (hostRate - minimumRate) * (double) amount + minimumRate);
+}
+
+float SampleReducer::antiAliasCutoff (double reducedRate) noexcept
+{
+    return (float) (juce::roundToInt (reducedRate) / 3);
+}

@@ -22,6 +22,12 @@ public:
 
     double getTargetRate() const noexcept { return targetRate; }
 
+    /** The reduced rate for a reduction amount of 0 (minimumRate) to 1 (the host rate). */
+    static double reducedRate (double hostRate, double minimumRate, float amount) noexcept;
+
+    /** Cut-off of the anti-alias low-pass: a third of the whole-hertz reduced rate, remainder dropped. */
+    static float antiAliasCutoff (double reducedRate) noexcept;
+
 private:
     double sourceRate = 48000.0;
     double sourcePeriod = 1.0 / 48000.0;
