@@ -25,6 +25,10 @@ set (VEXO_RESOURCE_FILES
 
 set (VEXO_RESOURCE_PATHS)
 
+# A resource that appears later (a model document still being trained) is picked up by the next
+# build without a manual configure.
+set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/resources")
+
 foreach (name IN LISTS VEXO_RESOURCE_FILES)
     if (EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/resources/${name}")
         list (APPEND VEXO_RESOURCE_PATHS "${CMAKE_CURRENT_SOURCE_DIR}/resources/${name}")
@@ -33,6 +37,10 @@ endforeach ()
 
 if (VEXO_RESOURCE_PATHS)
     juce_add_binary_data (VexoResources NAMESPACE BinaryData HEADER_NAME BinaryData.h SOURCES ${VEXO_RESOURCE_PATHS})
+    # JUCE regenerates the byte arrays only when the list of files changes: a regenerated
+    # picture or retrained model must regenerate them too.
+    add_custom_command (OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_VexoResources/JuceLibraryCode/BinaryData1.cpp"
+        APPEND DEPENDS ${VEXO_RESOURCE_PATHS})
     set_target_properties (VexoResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_link_libraries (Vexo PRIVATE VexoResources)
 endif ()
