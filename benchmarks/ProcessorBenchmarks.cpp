@@ -2,13 +2,104 @@
 
 #include <benchmark/benchmark.h>
 
-// Building a processor is what a host pays each time it adds the plug-in to a track.
+#include <cmath>
+
+namespace
+{
+    constexpr double benchmarkRate = 48000.0;
+    constexpr int secondsOfAudio = 2;
+
+    void reportPerSample (benchmark::State& state, int64_t samplesPerIteration)
+    {
+        // Per stereo frame (seconds, shown with an SI prefix: "266n" is 266 ns) and x real time.
+        state.counters["per_frame"] = benchmark::Counter ((double) samplesPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        state.counters["x_realtime"] = benchmark::Counter ((double) samplesPerIteration / benchmarkRate, benchmark::Counter::kIsIterationInvariantRate);
+    }
+
+    /** Two seconds of a stereo test tone; each block copies its slice, as a host's buffer would arrive. */
+    juce::AudioBuffer<float> makeTestSignal()
+    {
+        juce::AudioBuffer<float> signal (2, (int) benchmarkRate * secondsOfAudio);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < signal.getNumSamples(); ++i)
+                signal.setSample (c, i, 0.4f * std::sin (0.031f * (float) i * (float) (c + 1)));
+
+        return signal;
+    }
+
+    void copySlice (const juce::AudioBuffer<float>& signal, juce::AudioBuffer<float>& block, int blockIndex)
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, signal, c, blockIndex * block.getNumSamples(), block.getNumSamples());
+    }
+}
+
+/** The whole chain at 48 kHz stereo, per stereo frame. */
+static void processBlockStereo (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    auto processor = std::make_unique<ZuduzarezAudioProcessor>();
+    processor->setRateAndBufferSizeDetails (benchmarkRate, blockSize);
+    processor->prepareToPlay (benchmarkRate, blockSize);
+
+    const auto signal = makeTestSignal();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto blocksPerIteration = (int) (benchmarkRate * secondsOfAudio) / blockSize;
+
+    for (auto _ : state)
+    {
+        for (int b = 0; b < blocksPerIteration; ++b)
+        {
+            copySlice (signal, buffer, b);
+            processor->processBlock (buffer, midi);
+        }
+
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportPerSample (state, (int64_t) blocksPerIteration * blockSize);
+}
+BENCHMARK (processBlockStereo)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond);
+
+/** The two model steps alone, run as the chain runs them: the chain's floor. */
+static void modelStepsStereo (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    auto processor = std::make_unique<ZuduzarezAudioProcessor>();
+    processor->setRateAndBufferSizeDetails (benchmarkRate, blockSize);
+    processor->prepareToPlay (benchmarkRate, blockSize);
+
+    auto& left = *processor->activeModels[0];
+    auto& right = *processor->activeModels[1];
+    const auto signal = makeTestSignal();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto blocksPerIteration = (int) (benchmarkRate * secondsOfAudio) / blockSize;
+
+    for (auto _ : state)
+    {
+        for (int b = 0; b < blocksPerIteration; ++b)
+        {
+            copySlice (signal, buffer, b);
+            RT_LSTM::processSamplesPair (left, buffer.getWritePointer (0), right, buffer.getWritePointer (1), blockSize);
+        }
+
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportPerSample (state, (int64_t) blocksPerIteration * blockSize);
+}
+BENCHMARK (modelStepsStereo)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond);
+
+/** Building a processor (all model documents parsed into both banks) is what a host pays each
+    time the plug-in is added to a track. */
 static void processorConstruction (benchmark::State& state)
 {
     for (auto _ : state)
     {
-        ZuduzarezAudioProcessor processor;
-        benchmark::DoNotOptimize (&processor);
+        auto processor = std::make_unique<ZuduzarezAudioProcessor>();
+        benchmark::DoNotOptimize (processor.get());
     }
 }
 BENCHMARK (processorConstruction)->Unit (benchmark::kMillisecond);

@@ -8,14 +8,14 @@
 
 namespace
 {
-/** Distance in units of the last place between two positive floats. */
-int ulpDistance (float a, float b)
-{
-    int32_t ia = 0, ib = 0;
-    std::memcpy (&ia, &a, sizeof (a));
-    std::memcpy (&ib, &b, sizeof (b));
-    return std::abs (ia - ib);
-}
+    /** Distance in units of the last place between two positive floats. */
+    int ulpDistance (float a, float b)
+    {
+        int32_t ia = 0, ib = 0;
+        std::memcpy (&ia, &a, sizeof (a));
+        std::memcpy (&ib, &b, sizeof (b));
+        return std::abs (ia - ib);
+    }
 } // namespace
 
 TEST (AutoGain, CompensatesTheDriveWhenOffAndIsFixedWhenOn)

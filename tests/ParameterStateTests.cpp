@@ -6,34 +6,34 @@ using namespace vexo::test;
 
 namespace
 {
-struct ParameterRow
-{
-    const char* id;
-    const char* name;
-    float start, end, interval, skew, defaultValue;
-    const char* defaultText;
-    const char* startText;
-    const char* endText;
-};
+    struct ParameterRow
+    {
+        const char* id;
+        const char* name;
+        float start, end, interval, skew, defaultValue;
+        const char* defaultText;
+        const char* startText;
+        const char* endText;
+    };
 
-// What a host sees, in index order. The rate texts are those shown before the first preparation.
-const ParameterRow parameterTable[]{
-    { "driveKnob", "Drive", 0.15f, 1.0f, 0.0001f, 0.3f, 0.1507f, "0.1507", "0.1500", "1.0000" },
-    { "distruktSlider", "distrukt", 0.0f, 1.0f, 0.0001f, 1.0f, 1.0f, "48000", "2000", "48000" },
-    { "intrimKnob", "Input Adj", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f, "0.0", "-12.0", "12.0" },
-    { "outtrimKnob", "Output Adj", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f, "0.0", "-12.0", "12.0" },
-    { "drymixKnob", "Dry Mix", 0.0f, 100.0f, 0.001f, 1.0f, 100.0f, "100.000", "0.000", "100.000" },
-    { "lpKnob", "Low Pass", 100.0f, 20000.0f, 0.1f, 1.0f, 20000.0f, "20000.0", "100.0", "20000.0" },
-    { "hpKnob", "High Pass", 20.0f, 500.0f, 0.1f, 1.0f, 20.0f, "20.0", "20.0", "500.0" },
-    { "autoGainButton", "AutoGain", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "Off", "Off", "On" },
-    { "monoButton", "MonoSwitch", 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, "On", "Off", "On" },
-};
+    // What a host sees, in index order. The rate texts are those shown before the first preparation.
+    const ParameterRow parameterTable[]{
+        { "driveKnob", "Drive", 0.15f, 1.0f, 0.0001f, 0.3f, 0.1507f, "0.1507", "0.1500", "1.0000" },
+        { "distruktSlider", "distrukt", 0.0f, 1.0f, 0.0001f, 1.0f, 1.0f, "48000", "2000", "48000" },
+        { "intrimKnob", "Input Adj", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f, "0.0", "-12.0", "12.0" },
+        { "outtrimKnob", "Output Adj", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f, "0.0", "-12.0", "12.0" },
+        { "drymixKnob", "Dry Mix", 0.0f, 100.0f, 0.001f, 1.0f, 100.0f, "100.000", "0.000", "100.000" },
+        { "lpKnob", "Low Pass", 100.0f, 20000.0f, 0.1f, 1.0f, 20000.0f, "20000.0", "100.0", "20000.0" },
+        { "hpKnob", "High Pass", 20.0f, 500.0f, 0.1f, 1.0f, 20.0f, "20.0", "20.0", "500.0" },
+        { "autoGainButton", "AutoGain", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "Off", "Off", "On" },
+        { "monoButton", "MonoSwitch", 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, "On", "Off", "On" },
+    };
 
-void expectDefaults (ZuduzarezAudioProcessor& processor)
-{
-    for (const auto& row : parameterTable)
-        EXPECT_FLOAT_EQ (plain (processor, row.id), row.defaultValue) << row.id;
-}
+    void expectDefaults (ZuduzarezAudioProcessor& processor)
+    {
+        for (const auto& row : parameterTable)
+            EXPECT_FLOAT_EQ (plain (processor, row.id), row.defaultValue) << row.id;
+    }
 } // namespace
 
 TEST (Parameters, HostSeesTheTableInIndexOrder)

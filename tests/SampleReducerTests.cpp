@@ -7,21 +7,21 @@
 
 namespace
 {
-/** A reducer at hostRate/targetRate fed with 0, 1, 2, ... so each output names the counter
-    value whose sample is being held. */
-std::vector<float> heldCounters (double hostRate, double targetRate, int numSamples)
-{
-    SampleReducer reducer;
-    reducer.setSourceRate (hostRate);
-    reducer.setTargetRate (targetRate);
+    /** A reducer at hostRate/targetRate fed with 0, 1, 2, ... so each output names the counter
+        value whose sample is being held. */
+    std::vector<float> heldCounters (double hostRate, double targetRate, int numSamples)
+    {
+        SampleReducer reducer;
+        reducer.setSourceRate (hostRate);
+        reducer.setTargetRate (targetRate);
 
-    std::vector<float> out ((size_t) numSamples);
+        std::vector<float> out ((size_t) numSamples);
 
-    for (int i = 0; i < numSamples; ++i)
-        out[(size_t) i] = reducer.processSample ((float) i);
+        for (int i = 0; i < numSamples; ++i)
+            out[(size_t) i] = reducer.processSample ((float) i);
 
-    return out;
-}
+        return out;
+    }
 } // namespace
 
 TEST (SampleReducer, HoldsEachPeriodOfTheTargetRate)

@@ -6,27 +6,27 @@
 
 namespace vexo
 {
-namespace
-{
-    float exp10 (float x) noexcept
+    namespace
     {
+        float exp10 (float x) noexcept
+        {
 #if defined(__GLIBC__)
-        return ::exp10f (x);
+            return ::exp10f (x);
 #else
-        return std::pow (10.0f, x);
+            return std::pow (10.0f, x);
 #endif
+        }
+    } // namespace
+
+    float autoGainTarget (bool autoGainOn, float drive) noexcept
+    {
+        constexpr auto fixedGain = 0.24244878f; // -12.3076 dB
+        constexpr auto referenceDb = -16.3076f;
+
+        if (autoGainOn)
+            return fixedGain;
+
+        const auto x = referenceDb - juce::Decibels::gainToDecibels (drive);
+        return x > -100.0f ? exp10 (0.05f * x) : 0.0f;
     }
-} // namespace
-
-float autoGainTarget (bool autoGainOn, float drive) noexcept
-{
-    constexpr auto fixedGain = 0.24244878f; // -12.3076 dB
-    constexpr auto referenceDb = -16.3076f;
-
-    if (autoGainOn)
-        return fixedGain;
-
-    const auto x = referenceDb - juce::Decibels::gainToDecibels (drive);
-    return x > -100.0f ? exp10 (0.05f * x) : 0.0f;
-}
 } // namespace vexo

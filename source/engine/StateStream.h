@@ -4,14 +4,14 @@
 
 namespace vexo
 {
-/** Decodes a saved state (the binary value-tree stream) without trusting it.
+    /** Decodes a saved state (the binary value-tree stream) without trusting it.
 
-    The stream is walked once with every count and length checked against the bytes that are
-    left, so a truncated or garbage block is refused before the framework's reader sees it
-    (that reader would accept a half-read tree, and reserves storage for whatever child count
-    the bytes claim). Bytes after a complete tree are ignored.
+        The stream is walked once with every count and length checked against the bytes that are
+        left, so a truncated or garbage block is refused before the framework's reader sees it
+        (that reader would accept a half-read tree, and reserves storage for whatever child count
+        the bytes claim). Bytes after a complete tree are ignored.
 
-    Returns an invalid tree when the block does not hold one whole value tree.
-*/
-juce::ValueTree readStateStream (const void* data, size_t numBytes);
+        Returns an invalid tree when the block does not hold one whole value tree.
+    */
+    juce::ValueTree readStateStream (const void* data, size_t numBytes);
 } // namespace vexo

@@ -11,269 +11,299 @@
 
 namespace
 {
-struct ExpectedParameter
-{
-    const char* name;
-    juce::NormalisableRange<float> range;
-    float defaultValue;
-};
-
-// What a host must see, in index order.
-const std::vector<ExpectedParameter> expectedParameters{
-    { "Drive", { 0.15f, 1.0f, 0.0001f, 0.3f }, 0.1507f },
-    { "distrukt", { 0.0f, 1.0f, 0.0001f, 1.0f }, 1.0f },
-    { "Input Adj", { -12.0f, 12.0f, 0.1f, 1.0f }, 0.0f },
-    { "Output Adj", { -12.0f, 12.0f, 0.1f, 1.0f }, 0.0f },
-    { "Dry Mix", { 0.0f, 100.0f, 0.001f, 1.0f }, 100.0f },
-    { "Low Pass", { 100.0f, 20000.0f, 0.1f, 1.0f }, 20000.0f },
-    { "High Pass", { 20.0f, 500.0f, 0.1f, 1.0f }, 20.0f },
-    { "AutoGain", { 0.0f, 1.0f, 1.0f, 1.0f }, 0.0f },
-    { "MonoSwitch", { 0.0f, 1.0f, 1.0f, 1.0f }, 1.0f },
-};
-
-const juce::StringArray parameterIds{ "driveKnob", "distruktSlider", "intrimKnob", "outtrimKnob", "drymixKnob", "lpKnob", "hpKnob", "autoGainButton", "monoButton" };
-
-int fail (const juce::String& message)
-{
-    std::cerr << "vexo-host: " << message << std::endl;
-    return 1;
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& formatName, const juce::File& bundle, double sampleRate, int blockSize, juce::String& error)
-{
-    std::unique_ptr<juce::AudioPluginFormat> format;
-    juce::String identifier = bundle.getFullPathName();
-
-    if (formatName == "vst3")
+    struct ExpectedParameter
     {
-        format = std::make_unique<juce::VST3PluginFormat>();
+        const char* name;
+        juce::NormalisableRange<float> range;
+        float defaultValue;
+    };
+
+    // What a host must see, in index order.
+    const std::vector<ExpectedParameter> expectedParameters{
+        { "Drive", { 0.15f, 1.0f, 0.0001f, 0.3f }, 0.1507f },
+        { "distrukt", { 0.0f, 1.0f, 0.0001f, 1.0f }, 1.0f },
+        { "Input Adj", { -12.0f, 12.0f, 0.1f, 1.0f }, 0.0f },
+        { "Output Adj", { -12.0f, 12.0f, 0.1f, 1.0f }, 0.0f },
+        { "Dry Mix", { 0.0f, 100.0f, 0.001f, 1.0f }, 100.0f },
+        { "Low Pass", { 100.0f, 20000.0f, 0.1f, 1.0f }, 20000.0f },
+        { "High Pass", { 20.0f, 500.0f, 0.1f, 1.0f }, 20.0f },
+        { "AutoGain", { 0.0f, 1.0f, 1.0f, 1.0f }, 0.0f },
+        { "MonoSwitch", { 0.0f, 1.0f, 1.0f, 1.0f }, 1.0f },
+    };
+
+    const juce::StringArray parameterIds{ "driveKnob", "distruktSlider", "intrimKnob", "outtrimKnob", "drymixKnob", "lpKnob", "hpKnob", "autoGainButton", "monoButton" };
+
+    int fail (const juce::String& message)
+    {
+        std::cerr << "vexo-host: " << message << std::endl;
+        return 1;
     }
-    else if (formatName == "lv2")
-    {
-        format = std::make_unique<juce::LV2PluginFormat>();
-        const auto uris = format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
 
-        if (uris.isEmpty())
+    /** A plain value as the host-side parameter's normalised value: VST3 carries our skewed range,
+        LV2 publishes a plain linear one. */
+    float toNormalised (const ExpectedParameter& expected, float plain, bool skewedRange)
+    {
+        const auto& range = expected.range;
+        return skewedRange ? range.convertTo0to1 (plain) : (plain - range.start) / (range.end - range.start);
+    }
+
+    /** Our parameter with the given name: the wrappers add a "Bypass" of their own, and LV2 hosts
+        list parameters in an order of their own, so a position cannot be trusted. */
+    juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        for (auto* parameter : plugin.getParameters())
+            if (parameter->getName (64) == name)
+                return parameter;
+
+        return nullptr;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& formatName, const juce::File& bundle, double sampleRate, int blockSize, juce::String& error)
+    {
+        std::unique_ptr<juce::AudioPluginFormat> format;
+        juce::String identifier = bundle.getFullPathName();
+
+        if (formatName == "vst3")
         {
-            error = "no LV2 plug-in found beside " + bundle.getFullPathName();
+            format = std::make_unique<juce::VST3PluginFormat>();
+        }
+        else if (formatName == "lv2")
+        {
+            format = std::make_unique<juce::LV2PluginFormat>();
+            const auto uris = format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+
+            if (uris.isEmpty())
+            {
+                error = "no LV2 plug-in found beside " + bundle.getFullPathName();
+                return nullptr;
+            }
+
+            identifier = uris[0];
+        }
+        else
+        {
+            error = "unknown format " + formatName;
             return nullptr;
         }
 
-        identifier = uris[0];
-    }
-    else
-    {
-        error = "unknown format " + formatName;
-        return nullptr;
-    }
+        juce::OwnedArray<juce::PluginDescription> descriptions;
+        format->findAllTypesForFile (descriptions, identifier);
 
-    juce::OwnedArray<juce::PluginDescription> descriptions;
-    format->findAllTypesForFile (descriptions, identifier);
-
-    if (descriptions.isEmpty())
-    {
-        error = "no plug-in in " + identifier;
-        return nullptr;
-    }
-
-    return format->createInstanceFromDescription (*descriptions[0], sampleRate, blockSize, error);
-}
-
-bool prepareStereo (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize)
-{
-    plugin.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    plugin.prepareToPlay (sampleRate, blockSize);
-    return plugin.getTotalNumInputChannels() == 2 && plugin.getTotalNumOutputChannels() == 2;
-}
-
-void pumpMessages()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-}
-
-void processSilence (juce::AudioPluginInstance& plugin, int blocks)
-{
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-
-    for (int i = 0; i < blocks; ++i)
-    {
-        buffer.clear();
-        plugin.processBlock (buffer, midi);
-    }
-
-    pumpMessages();
-}
-
-/** The wrappers add a host-side bypass parameter of their own (VST3 always, LV2 hosts too);
-    every other parameter must be ours. VST3 keeps our index order; LV2 hosts list parameters
-    in an order of their own, so there they are matched by name. */
-int check (juce::AudioPluginInstance& plugin, bool keepsIndexOrder)
-{
-    int failures = 0;
-    auto expect = [&failures] (bool condition, const juce::String& what)
-    {
-        if (! condition)
+        if (descriptions.isEmpty())
         {
-            std::cerr << "FAILED: " << what << std::endl;
-            ++failures;
-        }
-    };
-
-    std::cout << "plug-in: " << plugin.getName() << std::endl;
-    expect (plugin.getName() == "Vexo", "name is Vexo");
-    expect (! plugin.acceptsMidi() && ! plugin.producesMidi(), "no MIDI");
-
-    juce::Array<juce::AudioProcessorParameter*> ours;
-
-    for (auto* parameter : plugin.getParameters())
-    {
-        std::cout << parameter->getParameterIndex() << "  " << parameter->getName (64).paddedRight (' ', 11)
-                  << "  min " << parameter->getText (0.0f, 32).paddedRight (' ', 8)
-                  << "  max " << parameter->getText (1.0f, 32).paddedRight (' ', 8)
-                  << "  default " << parameter->getText (parameter->getDefaultValue(), 32)
-                  << " (" << parameter->getDefaultValue() << ")" << std::endl;
-
-        if (parameter->getName (64) != "Bypass")
-            ours.add (parameter);
-    }
-
-    expect (ours.size() == (int) expectedParameters.size(), "nine parameters besides the bypass, got " + juce::String (ours.size()));
-
-    for (size_t i = 0; i < expectedParameters.size(); ++i)
-    {
-        const auto& expected = expectedParameters[i];
-        juce::AudioProcessorParameter* parameter = nullptr;
-
-        for (int j = 0; j < ours.size(); ++j)
-            if (ours[j]->getName (64) == expected.name)
-                parameter = ours[j];
-
-        if (parameter == nullptr)
-        {
-            expect (false, juce::String ("a parameter named ") + expected.name);
-            continue;
+            error = "no plug-in in " + identifier;
+            return nullptr;
         }
 
-        if (keepsIndexOrder)
-            expect (ours.indexOf (parameter) == (int) i, juce::String (expected.name) + " at index " + juce::String (i));
-
-        // VST3 carries the skewed range; LV2 publishes a plain linear one.
-        const auto expectedDefault = keepsIndexOrder ? expected.range.convertTo0to1 (expected.defaultValue)
-                                                     : (expected.defaultValue - expected.range.start) / (expected.range.end - expected.range.start);
-        expect (std::abs (parameter->getDefaultValue() - expectedDefault) < 1.0e-4f,
-            "default of " + juce::String (expected.name) + " is " + juce::String (expectedDefault));
+        return format->createInstanceFromDescription (*descriptions[0], sampleRate, blockSize, error);
     }
 
-    if (! prepareStereo (plugin, 48000.0, 512))
-        return fail ("stereo layout refused");
-
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    double energy = 0.0;
-    bool finite = true;
-
-    for (int block = 0; block < 94; ++block)
+    bool prepareStereo (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize)
     {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 512; ++i)
-                buffer.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * (block * 512 + i) / 48000.0));
+        plugin.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        plugin.prepareToPlay (sampleRate, blockSize);
+        return plugin.getTotalNumInputChannels() == 2 && plugin.getTotalNumOutputChannels() == 2;
+    }
 
-        plugin.processBlock (buffer, midi);
+    void pumpMessages()
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
 
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 512; ++i)
+    void processSilence (juce::AudioPluginInstance& plugin, int blocks)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < blocks; ++i)
+        {
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+        }
+
+        pumpMessages();
+    }
+
+    /** The wrappers add a host-side bypass parameter of their own (VST3 always, LV2 hosts too);
+        every other parameter must be ours. VST3 keeps our index order; LV2 hosts list parameters
+        in an order of their own, so there they are matched by name. */
+    int check (juce::AudioPluginInstance& plugin, bool keepsIndexOrder)
+    {
+        int failures = 0;
+        auto expect = [&failures] (bool condition, const juce::String& what)
+        {
+            if (! condition)
             {
-                const auto y = buffer.getSample (c, i);
-                finite = finite && std::isfinite (y);
-                energy += (double) y * y;
+                std::cerr << "FAILED: " << what << std::endl;
+                ++failures;
             }
+        };
+
+        std::cout << "plug-in: " << plugin.getName() << std::endl;
+        expect (plugin.getName() == "Vexo", "name is Vexo");
+        expect (! plugin.acceptsMidi() && ! plugin.producesMidi(), "no MIDI");
+
+        juce::Array<juce::AudioProcessorParameter*> ours;
+
+        for (auto* parameter : plugin.getParameters())
+        {
+            std::cout << parameter->getParameterIndex() << "  " << parameter->getName (64).paddedRight (' ', 11)
+                      << "  min " << parameter->getText (0.0f, 32).paddedRight (' ', 8)
+                      << "  max " << parameter->getText (1.0f, 32).paddedRight (' ', 8)
+                      << "  default " << parameter->getText (parameter->getDefaultValue(), 32)
+                      << " (" << parameter->getDefaultValue() << ")" << std::endl;
+
+            if (parameter->getName (64) != "Bypass")
+                ours.add (parameter);
+        }
+
+        expect (ours.size() == (int) expectedParameters.size(), "nine parameters besides the bypass, got " + juce::String (ours.size()));
+
+        for (size_t i = 0; i < expectedParameters.size(); ++i)
+        {
+            const auto& expected = expectedParameters[i];
+            juce::AudioProcessorParameter* parameter = nullptr;
+
+            for (int j = 0; j < ours.size(); ++j)
+                if (ours[j]->getName (64) == expected.name)
+                    parameter = ours[j];
+
+            if (parameter == nullptr)
+            {
+                expect (false, juce::String ("a parameter named ") + expected.name);
+                continue;
+            }
+
+            if (keepsIndexOrder)
+                expect (ours.indexOf (parameter) == (int) i, juce::String (expected.name) + " at index " + juce::String (i));
+
+            const auto expectedDefault = toNormalised (expected, expected.defaultValue, keepsIndexOrder);
+            expect (std::abs (parameter->getDefaultValue() - expectedDefault) < 1.0e-4f,
+                "default of " + juce::String (expected.name) + " is " + juce::String (expectedDefault));
+        }
+
+        if (! prepareStereo (plugin, 48000.0, 512))
+            return fail ("stereo layout refused");
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        double energy = 0.0;
+        bool finite = true;
+
+        for (int block = 0; block < 94; ++block)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * (block * 512 + i) / 48000.0));
+
+            plugin.processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                {
+                    const auto y = buffer.getSample (c, i);
+                    finite = finite && std::isfinite (y);
+                    energy += (double) y * y;
+                }
+        }
+
+        pumpMessages();
+        expect (finite, "rendered output is finite");
+        expect (energy > 1.0, "rendered output is not silent");
+        expect (plugin.getLatencySamples() == 2, "latency 2 samples, got " + juce::String (plugin.getLatencySamples()));
+        std::cout << "rendered 1 s of a 220 Hz tone, output energy " << energy << ", latency " << plugin.getLatencySamples() << std::endl;
+
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        expect (state.getSize() > 0, "state is not empty");
+
+        auto* drive = ours[0];
+        const auto before = drive->getValue();
+        drive->setValueNotifyingHost (0.75f);
+        processSilence (plugin, 2);
+        expect (std::abs (drive->getValue() - 0.75f) < 1.0e-3f, "drive can be set");
+
+        plugin.setStateInformation (state.getData(), (int) state.getSize());
+        processSilence (plugin, 2);
+        expect (std::abs (drive->getValue() - before) < 1.0e-4f, "state round trip restores the drive");
+        std::cout << "state: " << state.getSize() << " bytes, round trip restored drive to " << drive->getValue() << std::endl;
+
+        plugin.releaseResources();
+        std::cout << (failures == 0 ? "all checks passed" : "checks failed") << std::endl;
+        return failures == 0 ? 0 : 1;
     }
 
-    pumpMessages();
-    expect (finite, "rendered output is finite");
-    expect (energy > 1.0, "rendered output is not silent");
-    expect (plugin.getLatencySamples() == 2, "latency 2 samples, got " + juce::String (plugin.getLatencySamples()));
-    std::cout << "rendered 1 s of a 220 Hz tone, output energy " << energy << ", latency " << plugin.getLatencySamples() << std::endl;
-
-    juce::MemoryBlock state;
-    plugin.getStateInformation (state);
-    expect (state.getSize() > 0, "state is not empty");
-
-    auto* drive = ours[0];
-    const auto before = drive->getValue();
-    drive->setValueNotifyingHost (0.75f);
-    processSilence (plugin, 2);
-    expect (std::abs (drive->getValue() - 0.75f) < 1.0e-3f, "drive can be set");
-
-    plugin.setStateInformation (state.getData(), (int) state.getSize());
-    processSilence (plugin, 2);
-    expect (std::abs (drive->getValue() - before) < 1.0e-4f, "state round trip restores the drive");
-    std::cout << "state: " << state.getSize() << " bytes, round trip restored drive to " << drive->getValue() << std::endl;
-
-    plugin.releaseResources();
-    std::cout << (failures == 0 ? "all checks passed" : "checks failed") << std::endl;
-    return failures == 0 ? 0 : 1;
-}
-
-int render (juce::AudioPluginInstance& plugin, const juce::File& input, const juce::File& output, int blockSize, const juce::StringArray& settings)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
-
-    if (reader == nullptr)
-        return fail ("cannot read " + input.getFullPathName());
-
-    const auto channels = (int) reader->numChannels;
-    const auto length = (int) reader->lengthInSamples;
-    juce::AudioBuffer<float> audio (channels, length);
-    reader->read (&audio, 0, length, 0, true, true);
-
-    const auto& parameters = plugin.getParameters();
-
-    for (const auto& setting : settings)
+    int render (const juce::String& formatName, const juce::File& bundle, const juce::File& input, const juce::File& output, int blockSize, const juce::StringArray& settings)
     {
-        const auto index = parameterIds.indexOf (setting.upToFirstOccurrenceOf ("=", false, false));
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
 
-        if (index < 0 || index >= parameters.size())
-            return fail ("unknown parameter in " + setting);
+        if (reader == nullptr)
+            return fail ("cannot read " + input.getFullPathName());
 
-        const auto plain = setting.fromFirstOccurrenceOf ("=", false, false).getFloatValue();
-        parameters[index]->setValueNotifyingHost (expectedParameters[(size_t) index].range.convertTo0to1 (plain));
+        // An LV2 instance is bound to the rate it was instantiated at, so load at the file's rate.
+        juce::String error;
+        auto instance = loadPlugin (formatName, bundle, reader->sampleRate, blockSize, error);
+
+        if (instance == nullptr)
+            return fail ("cannot load " + bundle.getFullPathName() + ": " + error);
+
+        auto& plugin = *instance;
+
+        const auto channels = (int) reader->numChannels;
+        const auto length = (int) reader->lengthInSamples;
+        juce::AudioBuffer<float> audio (channels, length);
+        reader->read (&audio, 0, length, 0, true, true);
+
+        for (const auto& setting : settings)
+        {
+            const auto index = parameterIds.indexOf (setting.upToFirstOccurrenceOf ("=", false, false));
+
+            if (index < 0)
+                return fail ("unknown parameter in " + setting);
+
+            const auto& expected = expectedParameters[(size_t) index];
+            auto* parameter = findByName (plugin, expected.name);
+
+            if (parameter == nullptr)
+                return fail (juce::String ("the plug-in has no parameter named ") + expected.name);
+
+            const auto plain = setting.fromFirstOccurrenceOf ("=", false, false).getFloatValue();
+            parameter->setValueNotifyingHost (toNormalised (expected, plain, formatName == "vst3"));
+        }
+
+        plugin.setPlayConfigDetails (channels, channels, reader->sampleRate, blockSize);
+        plugin.prepareToPlay (reader->sampleRate, blockSize);
+
+        juce::AudioBuffer<float> block (channels, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const auto n = juce::jmin (blockSize, length - start);
+            block.setSize (channels, n, false, false, true);
+
+            for (int c = 0; c < channels; ++c)
+                block.copyFrom (c, 0, audio, c, start, n);
+
+            plugin.processBlock (block, midi);
+
+            for (int c = 0; c < channels; ++c)
+                audio.copyFrom (c, start, block, c, 0, n);
+        }
+
+        plugin.releaseResources();
+
+        output.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (output), reader->sampleRate, (unsigned int) channels, 32, {}, 0));
+
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, length))
+            return fail ("cannot write " + output.getFullPathName());
+
+        return 0;
     }
-
-    plugin.setPlayConfigDetails (channels, channels, reader->sampleRate, blockSize);
-    plugin.prepareToPlay (reader->sampleRate, blockSize);
-
-    juce::AudioBuffer<float> block (channels, blockSize);
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < length; start += blockSize)
-    {
-        const auto n = juce::jmin (blockSize, length - start);
-        block.setSize (channels, n, false, false, true);
-
-        for (int c = 0; c < channels; ++c)
-            block.copyFrom (c, 0, audio, c, start, n);
-
-        plugin.processBlock (block, midi);
-
-        for (int c = 0; c < channels; ++c)
-            audio.copyFrom (c, start, block, c, 0, n);
-    }
-
-    plugin.releaseResources();
-
-    output.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (output), reader->sampleRate, (unsigned int) channels, 32, {}, 0));
-
-    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (audio, 0, length))
-        return fail ("cannot write " + output.getFullPathName());
-
-    return 0;
-}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -299,17 +329,20 @@ int main (int argc, char* argv[])
             settings.add (args[++i]);
     }
 
-    juce::String error;
-    auto plugin = loadPlugin (args[0], bundle, 48000.0, blockSize, error);
-
-    if (plugin == nullptr)
-        return fail ("cannot load " + bundle.getFullPathName() + ": " + error);
-
     if (args[2] == "--check")
+    {
+        juce::String error;
+        auto plugin = loadPlugin (args[0], bundle, 48000.0, blockSize, error);
+
+        if (plugin == nullptr)
+            return fail ("cannot load " + bundle.getFullPathName() + ": " + error);
+
         return check (*plugin, args[0] == "vst3");
+    }
 
     if (args[2] == "--render" && args.size() >= 5)
-        return render (*plugin,
+        return render (args[0],
+            bundle,
             juce::File::getCurrentWorkingDirectory().getChildFile (args[3]),
             juce::File::getCurrentWorkingDirectory().getChildFile (args[4]),
             blockSize,

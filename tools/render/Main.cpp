@@ -1,13 +1,112 @@
-// vexo-render: runs audio through the Vexo processor exactly as a host would.
+// vexo-render: runs audio through the Vexo processor exactly as a host would, or renders the
+// built-in demo when no input is given.
 
-#include "engine/PluginProcessor.h"
+#include "AudioInput.h"
+#include "AudioOutput.h"
+#include "BlockRenderer.h"
+#include "CommandLine.h"
+#include "DemoSong.h"
+#include "OutputPlan.h"
+#include "ProcessorSetup.h"
+#include "ProgressBar.h"
+#include "RenderError.h"
+#include "RenderSummary.h"
 
 #include <iostream>
 
-int main (int, char*[])
+using namespace vexo::render;
+
+namespace
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    ZuduzarezAudioProcessor processor;
-    std::cout << processor.getName() << " with " << processor.getParameters().size() << " parameters" << std::endl;
-    return 0;
+    constexpr int badInputExitCode = 2;
+    constexpr int writeFailedExitCode = 1;
+    constexpr double demoRateHz = 48000.0;
+
+    int run (const juce::StringArray& arguments)
+    {
+        const auto options = parseCommandLine (arguments);
+
+        if (options.showHelp)
+        {
+            std::cout << usageText();
+            return 0;
+        }
+
+        const auto plan = planOutputs (options);
+        auto clip = options.input ? readAudioFile (*options.input) : synthesiseDemoSong (options.sampleRate.value_or (demoRateHz));
+        const auto dryClip = clip;
+
+        juce::ScopedJuceInitialiser_GUI framework;
+        ZuduzarezAudioProcessor processor;
+        const auto warn = [] (const juce::String& line)
+        { std::cerr << "vexo-render: " << line << std::endl; };
+
+        if (options.model)
+            loadModelDocument (processor, *options.model);
+
+        if (options.preset)
+            applyPreset (processor, *options.preset);
+
+        applySettings (processor, options.settings, warn);
+        prepareForClip (processor, clip, options.blockSize);
+
+        ProgressBar progressBar (! options.quiet);
+        const auto timing = renderInPlace (processor, clip, options.blockSize, [&progressBar] (double done)
+            { progressBar.show (done); });
+        progressBar.finish();
+
+        const std::vector<std::pair<const AudioClip*, juce::File>> writes{ { &dryClip, plan.dry }, { &clip, plan.processed } };
+
+        for (const auto& [audio, target] : writes)
+        {
+            if (target == juce::File())
+                continue;
+
+            if (const auto error = writeFloatWav (*audio, target); error.isNotEmpty())
+            {
+                std::cerr << "vexo-render: " << error << std::endl;
+                return writeFailedExitCode;
+            }
+        }
+
+        if (! options.quiet)
+        {
+            RenderReport report;
+            report.input = options.input.value_or (juce::File());
+            report.output = plan.processed;
+            report.dryOutput = plan.dry;
+            report.channels = clip.samples.getNumChannels();
+            report.sampleRate = clip.sampleRate;
+            report.numSamples = clip.samples.getNumSamples();
+            report.blockSize = options.blockSize;
+            report.modelName = activeModelName (processor, options.model ? options.model->getFileName() : juce::String());
+            report.latencySamples = processor.getLatencySamples();
+            report.in = Levels::measure (dryClip.samples);
+            report.out = Levels::measure (clip.samples);
+            report.meterLeft = processor.outputLevelLeft.load();
+            report.meterRight = processor.outputLevelRight.load();
+            report.processingSeconds = timing.processingSeconds;
+            std::cout << formatSummary (report) << std::flush;
+        }
+
+        return 0;
+    }
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    try
+    {
+        return run (arguments);
+    }
+    catch (const RenderError& error)
+    {
+        std::cerr << "vexo-render: " << error.what() << std::endl;
+        return badInputExitCode;
+    }
 }

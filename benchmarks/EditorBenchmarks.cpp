@@ -1,0 +1,41 @@
+#include "editor/PluginEditor.h"
+#include "engine/PluginProcessor.h"
+#include "presets/ProcessorPresetManager.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+    /** Opening and closing the window: controls, look-and-feels, attachments, the preset listing
+        and the first layout, with the pictures already in the image cache, as for every window
+        after a session's first. The first window also decodes the film strips, about 80 MB of
+        pixels. */
+    void editorOpenAndClose (benchmark::State& state)
+    {
+        const auto scratch = juce::File::createTempFile ("vexo-editor-benchmark");
+        scratch.createDirectory();
+
+        // The window scale and the preset listing stay in the scratch folder.
+        auto options = ZuduzarezAudioProcessorEditor::defaultWindowSettingsOptions();
+        options.folderName = scratch.getChildFile ("settings").getFullPathName();
+
+        ZuduzarezAudioProcessor processor;
+        processor.presetManager->presetFolder = scratch.getChildFile ("presets");
+
+        // Fills the image cache; nothing purges it during the loop, as the purge runs on the
+        // message loop.
+        {
+            const ZuduzarezAudioProcessorEditor warmUp (processor, options);
+        }
+
+        for (auto _ : state)
+        {
+            ZuduzarezAudioProcessorEditor editor (processor, options);
+            benchmark::DoNotOptimize (editor.getWidth());
+        }
+
+        scratch.deleteRecursively();
+    }
+}
+
+BENCHMARK (editorOpenAndClose)->Unit (benchmark::kMillisecond);

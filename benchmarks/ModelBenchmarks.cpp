@@ -1,0 +1,208 @@
+// The LSTM step is the product's dominant cost (two per stereo sample). These time the
+// single-input model over 10 s of 48 kHz audio in 512-sample blocks, one channel and two, with the
+// instruction set the product chooses, with each instruction set on its own, and a plain scalar
+// reference of the same step (tests/ScalarReferenceLSTM.h) in the same run.
+//
+// Counters: "per_sample" (one channel) or "per_frame" (stereo) is CPU time per sample or frame,
+// shown with an SI prefix (n = ns); "x_realtime" is seconds of audio per CPU second.
+//
+// Targets on the project machine (AMD EPYC, AVX-512): <= 150 ns per sample for one channel,
+// <= 280 ns per stereo frame.
+
+#include "models/ModelKernels.h"
+#include "models/RTNeuralLSTM.h"
+
+#include "../tests/ScalarReferenceLSTM.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+    constexpr int sampleRate = 48000;
+    constexpr int seconds = 10;
+    constexpr int numSamples = sampleRate * seconds;
+    constexpr int blockSize = 512;
+
+    std::string documentText()
+    {
+        return juce::File (VEXO_MODEL_FIXTURE_DIR).getChildFile ("model_in1.json").loadFileAsString().toStdString();
+    }
+
+    std::unique_ptr<RT_LSTM> loadedModel()
+    {
+        auto model = std::make_unique<RT_LSTM>();
+        const auto text = documentText();
+        model->load_json (juce::MemoryBlock (text.data(), text.size()));
+        return model;
+    }
+
+    /** 10 s of a sine mix with some noise, at the level the chain feeds the model. */
+    const std::vector<float>& testSignal()
+    {
+        static const std::vector<float> signal = []
+        {
+            std::vector<float> s ((size_t) numSamples);
+            juce::Random random (42);
+            for (size_t i = 0; i < s.size(); ++i)
+            {
+                const double t = (double) i / sampleRate;
+                s[i] = (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t) + 0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 1234.5 * t) + 0.05 * (random.nextDouble() * 2.0 - 1.0));
+            }
+            return s;
+        }();
+        return signal;
+    }
+
+    void setCounters (benchmark::State& state, const char* perName)
+    {
+        state.counters[perName] = benchmark::Counter ((double) numSamples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        state.counters["x_realtime"] = benchmark::Counter ((double) seconds, benchmark::Counter::kIsIterationInvariantRate);
+    }
+
+    template <typename Process>
+    void forEachBlock (Process&& process)
+    {
+        for (int offset = 0; offset < numSamples; offset += blockSize)
+            process (offset, std::min (blockSize, numSamples - offset));
+    }
+} // namespace
+
+// What the product runs: RT_LSTM with the instruction set chosen for this CPU.
+static void modelOneChannel (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals;
+    auto model = loadedModel();
+    std::vector<float> buffer ((size_t) numSamples);
+    state.SetLabel (vexo::models::kernels::best().name);
+
+    for (auto _ : state)
+    {
+        buffer = testSignal();
+        forEachBlock ([&] (int offset, int n)
+            { model->processSamples (buffer.data() + offset, n); });
+        benchmark::DoNotOptimize (buffer.data());
+    }
+    setCounters (state, "per_sample");
+}
+BENCHMARK (modelOneChannel)->Unit (benchmark::kMillisecond);
+
+static void modelStereoSeparate (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals;
+    auto left = loadedModel();
+    auto right = std::make_unique<RT_LSTM> (*left);
+    std::vector<float> l ((size_t) numSamples), r ((size_t) numSamples);
+    state.SetLabel (vexo::models::kernels::best().name);
+
+    for (auto _ : state)
+    {
+        l = testSignal();
+        r = testSignal();
+        forEachBlock ([&] (int offset, int n)
+            {
+                left->processSamples (l.data() + offset, n);
+                right->processSamples (r.data() + offset, n); });
+        benchmark::DoNotOptimize (l.data());
+        benchmark::DoNotOptimize (r.data());
+    }
+    setCounters (state, "per_frame");
+}
+BENCHMARK (modelStereoSeparate)->Unit (benchmark::kMillisecond);
+
+static void modelStereoPair (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals;
+    auto left = loadedModel();
+    auto right = std::make_unique<RT_LSTM> (*left);
+    std::vector<float> l ((size_t) numSamples), r ((size_t) numSamples);
+    state.SetLabel (vexo::models::kernels::best().name);
+
+    for (auto _ : state)
+    {
+        l = testSignal();
+        r = testSignal();
+        forEachBlock ([&] (int offset, int n)
+            { RT_LSTM::processSamplesPair (*left, l.data() + offset, *right, r.data() + offset, n); });
+        benchmark::DoNotOptimize (l.data());
+        benchmark::DoNotOptimize (r.data());
+    }
+    setCounters (state, "per_frame");
+}
+BENCHMARK (modelStereoPair)->Unit (benchmark::kMillisecond);
+
+// Each instruction set on its own: 0 baseline (SSE2), 1 AVX2 + FMA, 2 AVX-512.
+static void kernelOneChannel (benchmark::State& state)
+{
+    const auto* table = vexo::models::kernels::tableFor ((vexo::models::kernels::Isa) state.range (0));
+    if (table == nullptr)
+    {
+        state.SkipWithError ("instruction set not available on this CPU");
+        return;
+    }
+
+    juce::ScopedNoDenormals noDenormals;
+    auto model = loadedModel();
+    std::vector<float> buffer ((size_t) numSamples);
+    state.SetLabel (table->name);
+
+    for (auto _ : state)
+    {
+        buffer = testSignal();
+        forEachBlock ([&] (int offset, int n)
+            { table->processSingle (model->singleInputModel, buffer.data() + offset, n); });
+        benchmark::DoNotOptimize (buffer.data());
+    }
+    setCounters (state, "per_sample");
+}
+BENCHMARK (kernelOneChannel)->Unit (benchmark::kMillisecond)->DenseRange (0, 2);
+
+static void kernelStereoPair (benchmark::State& state)
+{
+    const auto* table = vexo::models::kernels::tableFor ((vexo::models::kernels::Isa) state.range (0));
+    if (table == nullptr)
+    {
+        state.SkipWithError ("instruction set not available on this CPU");
+        return;
+    }
+
+    juce::ScopedNoDenormals noDenormals;
+    auto left = loadedModel();
+    auto right = std::make_unique<RT_LSTM> (*left);
+    std::vector<float> l ((size_t) numSamples), r ((size_t) numSamples);
+    state.SetLabel (table->name);
+
+    for (auto _ : state)
+    {
+        l = testSignal();
+        r = testSignal();
+        forEachBlock ([&] (int offset, int n)
+            { table->processSinglePair (left->singleInputModel, l.data() + offset, right->singleInputModel, r.data() + offset, n); });
+        benchmark::DoNotOptimize (l.data());
+        benchmark::DoNotOptimize (r.data());
+    }
+    setCounters (state, "per_frame");
+}
+BENCHMARK (kernelStereoPair)->Unit (benchmark::kMillisecond)->DenseRange (0, 2);
+
+// The plain scalar loop of the same step (PyTorch's layout, std::exp and std::tanh), one channel.
+static void scalarReferenceOneChannel (benchmark::State& state)
+{
+    juce::ScopedNoDenormals noDenormals;
+    ScalarReferenceLSTM<float> model (nlohmann::json::parse (documentText()));
+    std::vector<float> buffer ((size_t) numSamples);
+
+    for (auto _ : state)
+    {
+        buffer = testSignal();
+        for (auto& sample : buffer)
+            sample = model.step (&sample);
+        benchmark::DoNotOptimize (buffer.data());
+    }
+    setCounters (state, "per_sample");
+}
+BENCHMARK (scalarReferenceOneChannel)->Unit (benchmark::kMillisecond);

@@ -1,0 +1,200 @@
+#include "PluginEditor.h"
+
+#include "BinaryData.h"
+#include "engine/PluginProcessor.h"
+#include "presets/ProcessorPresetManager.h"
+
+#include <cmath>
+#include <functional>
+
+namespace
+{
+    juce::Image pictureFromMemory (const char* data, int size)
+    {
+        return juce::ImageCache::getFromMemory (data, size);
+    }
+} // namespace
+
+ZuduzarezAudioProcessorEditor::ZuduzarezAudioProcessorEditor (ZuduzarezAudioProcessor& processorToUse,
+    const juce::PropertiesFile::Options& settingsOptions)
+    : juce::AudioProcessorEditor (processorToUse)
+    , backgroundImage (pictureFromMemory (BinaryData::SBack_999x848_png, BinaryData::SBack_999x848_pngSize))
+    , audioProcessor (processorToUse)
+    , presetBox (*processorToUse.presetManager)
+    , outputMeterLeft (&processorToUse.outputLevelLeft)
+    , outputMeterRight (&processorToUse.outputLevelRight)
+{
+    // Children are added in stacking order: later ones are drawn on top.
+    const auto addKnob = [this] (const juce::String& parameterId, juce::LookAndFeel& look)
+    {
+        auto knob = std::make_unique<juce::Slider> (parameterId);
+        addAndMakeVisible (*knob);
+        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 150, 100);
+        knob->setLookAndFeel (&look);
+        return knob;
+    };
+
+    driveKnob = addKnob ("driveKnob", lookAndFeel2A);
+    distruktSlider = addKnob ("distruktSlider", lookAndFeel2B);
+    distruktSlider->setTextValueSuffix (" Hz ");
+
+    distruktLabel = std::make_unique<SliderAttachedLabel> (*distruktSlider);
+    addAndMakeVisible (*distruktLabel);
+
+    intrimKnob = addKnob ("intrimKnob", lookAndFeel2D);
+    intrimKnob->setTextValueSuffix (" dB");
+    outtrimKnob = addKnob ("outtrimKnob", lookAndFeel2D);
+    outtrimKnob->setTextValueSuffix (" dB");
+    drymixKnob = addKnob ("drymixKnob", lookAndFeel2D);
+    drymixKnob->setTextValueSuffix (" %");
+
+    // The small knobs show their value in a bubble while dragged, drawn by the editor so it is
+    // not clipped to the knob.
+    for (auto* knob : { intrimKnob.get(), outtrimKnob.get(), drymixKnob.get() })
+        knob->setPopupDisplayEnabled (true, false, this);
+
+    lpKnob = addKnob ("lpKnob", lookAndFeel2F);
+    hpKnob = addKnob ("hpKnob", lookAndFeel2G);
+
+    addAndMakeVisible (presetBox);
+    presetBox.setLookAndFeel (&presetLookAndFeel);
+
+    const auto setUpPresetButton = [this] (RaruzArerezoSimpleButton& button, const char* data, int size, std::function<void()> action)
+    {
+        button.buttonImage = pictureFromMemory (data, size);
+        button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        button.onClick = std::move (action);
+        addAndMakeVisible (button);
+    };
+
+    setUpPresetButton (saveButton, BinaryData::Save_60x60_png, BinaryData::Save_60x60_pngSize, [this]
+        { presetBox.savePreset(); });
+    setUpPresetButton (deleteButton, BinaryData::Delete_60x60_png, BinaryData::Delete_60x60_pngSize, [this]
+        { presetBox.deleteSelectedPreset(); });
+    setUpPresetButton (previousButton, BinaryData::LeftPreset_60x60_png, BinaryData::LeftPreset_60x60_pngSize, [this]
+        { presetBox.selectPreviousPreset(); });
+    setUpPresetButton (nextButton, BinaryData::RightPreset_60x60_png, BinaryData::RightPreset_60x60_pngSize, [this]
+        { presetBox.selectNextPreset(); });
+
+    const auto meterStrip = pictureFromMemory (BinaryData::VU_meter_single_207x29px_png, BinaryData::VU_meter_single_207x29px_pngSize);
+
+    for (auto* meter : { &outputMeterLeft, &outputMeterRight })
+    {
+        meter->setFilmstrip (meterStrip, 38);
+        addAndMakeVisible (*meter);
+    }
+
+    autoGainButton.buttonImage = pictureFromMemory (BinaryData::autogain_sw_73x120_png, BinaryData::autogain_sw_73x120_pngSize);
+    addAndMakeVisible (autoGainButton);
+    monoButton.buttonImage = pictureFromMemory (BinaryData::mono_st_sw_132x201_png, BinaryData::mono_st_sw_132x201_pngSize);
+    addAndMakeVisible (monoButton);
+
+    versionLabel.setText ("Version 1.0", juce::dontSendNotification);
+    addAndMakeVisible (versionLabel);
+
+    // Each attachment sets its control from the parameter at once; the read-out, already
+    // listening to distruktSlider, fills in from that change.
+    auto& tree = *audioProcessor.parameterTree;
+    autoGainAttachment = std::make_unique<ButtonAttachment> (tree, "autoGainButton", autoGainButton);
+    monoAttachment = std::make_unique<ButtonAttachment> (tree, "monoButton", monoButton);
+    driveAttachment = std::make_unique<SliderAttachment> (tree, "driveKnob", *driveKnob);
+    distruktAttachment = std::make_unique<SliderAttachment> (tree, "distruktSlider", *distruktSlider);
+    intrimAttachment = std::make_unique<SliderAttachment> (tree, "intrimKnob", *intrimKnob);
+    outtrimAttachment = std::make_unique<SliderAttachment> (tree, "outtrimKnob", *outtrimKnob);
+    drymixAttachment = std::make_unique<SliderAttachment> (tree, "drymixKnob", *drymixKnob);
+    lpAttachment = std::make_unique<SliderAttachment> (tree, "lpKnob", *lpKnob);
+    hpAttachment = std::make_unique<SliderAttachment> (tree, "hpKnob", *hpKnob);
+
+    windowSettings.setStorageParameters (settingsOptions);
+
+    // Read before any size change: every resize stores the scale it lands on.
+    auto sizeRatio = defaultSizeRatio;
+
+    if (auto* settings = windowSettingsFile())
+        sizeRatio = settings->getDoubleValue (sizeRatioKey, defaultSizeRatio);
+
+    // A damaged file must not open an empty or absurd window.
+    if (! (sizeRatio > 0.0 && std::isfinite (sizeRatio)))
+        sizeRatio = defaultSizeRatio;
+
+    // The limits shape later resizing only; the stored scale is used as found.
+    auto* boundsConstrainer = getConstrainer();
+    boundsConstrainer->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    boundsConstrainer->setSizeLimits (minimumWidth, minimumHeight, designWidth, designHeight);
+    setResizable (true, true);
+
+    // Rounded, not truncated: the scale is stored in single precision, and truncating 999 × r
+    // would give back one pixel less than was stored, shrinking the window at every reopen.
+    setSize (juce::roundToInt (designWidth * sizeRatio), juce::roundToInt (designHeight * sizeRatio));
+}
+
+ZuduzarezAudioProcessorEditor::~ZuduzarezAudioProcessorEditor()
+{
+    // presetBox is declared before its look and would otherwise outlive it; the knobs let go of
+    // theirs here too, so no look-and-feel is ever destroyed while a control still points to it.
+    presetBox.setLookAndFeel (nullptr);
+
+    for (auto* knob : { driveKnob.get(), distruktSlider.get(), intrimKnob.get(), outtrimKnob.get(), drymixKnob.get(), lpKnob.get(), hpKnob.get() })
+        knob->setLookAndFeel (nullptr);
+}
+
+juce::PropertiesFile::Options ZuduzarezAudioProcessorEditor::defaultWindowSettingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Vexo";
+    options.filenameSuffix = "settings";
+    options.folderName = "";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = true;
+    return options;
+}
+
+juce::PropertiesFile* ZuduzarezAudioProcessorEditor::windowSettingsFile()
+{
+    // The all-users file, or the user's own when the all-users one cannot be written.
+    return windowSettings.getCommonSettings (true);
+}
+
+void ZuduzarezAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.drawImage (backgroundImage, 0, 0, getWidth(), getHeight(), 0, 0, designWidth, designHeight);
+}
+
+void ZuduzarezAudioProcessorEditor::resized()
+{
+    const auto ratio = (float) getWidth() / (float) designWidth;
+
+    if (auto* settings = windowSettingsFile())
+        settings->setValue (sizeRatioKey, (double) ratio);
+
+    // Children lay out and paint in design pixels; the transform scales them with the window.
+    const std::pair<juce::Component*, juce::Rectangle<int>> layout[] = {
+        { driveKnob.get(), { 93, 452, 287, 276 } },
+        { distruktSlider.get(), { 630, 452, 266, 274 } },
+        { distruktLabel.get(), { 617, 257, 250, 50 } },
+        { intrimKnob.get(), { 33, 22, 55, 55 } },
+        { outtrimKnob.get(), { 101, 22, 55, 55 } },
+        { drymixKnob.get(), { 170, 22, 55, 55 } },
+        { lpKnob.get(), { 248, 158, 121, 144 } },
+        { hpKnob.get(), { 87, 158, 121, 144 } },
+        { &autoGainButton, { 376, 325, 73, 120 } },
+        { &monoButton, { 432, 472, 132, 201 } },
+        { &presetBox, { 319, 35, 230, 55 } },
+        { &saveButton, { 655, 31, 45, 90 } },
+        { &deleteButton, { 696, 31, 45, 90 } },
+        { &previousButton, { 568, 32, 45, 90 } },
+        { &nextButton, { 601, 32, 45, 90 } },
+        { &outputMeterLeft, { 756, 31, 128, 29 } },
+        { &outputMeterRight, { 756, 48, 128, 29 } },
+        { &versionLabel, { 894, 5, 100, 30 } },
+    };
+
+    const auto scale = juce::AffineTransform::scale (ratio);
+
+    for (const auto& [component, designBounds] : layout)
+    {
+        component->setBounds (designBounds);
+        component->setTransform (scale);
+    }
+}

@@ -1,0 +1,37 @@
+#include "FilmStripKnobLookAndFeel.h"
+
+#include <cmath>
+
+FilmStripKnobLookAndFeel::FilmStripKnobLookAndFeel (const void* stripData, int stripSize, int frames)
+    : knobStrip (juce::ImageCache::getFromMemory (stripData, stripSize))
+    , numFrames (frames)
+{
+    jassert (numFrames >= 1);
+}
+
+void FilmStripKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int, int, float, float, float, juce::Slider& slider)
+{
+    if (knobStrip.isNull())
+        return;
+
+    const auto frame = frameFor (proportionOf (slider));
+    const auto height = frameHeight();
+
+    g.drawImage (knobStrip, x, y, knobStrip.getWidth(), height, 0, frame * height, knobStrip.getWidth(), height);
+}
+
+double FilmStripKnobLookAndFeel::proportionOf (const juce::Slider& slider)
+{
+    const auto range = slider.getRange();
+    return juce::jlimit (0.0, 1.0, (slider.getValue() - range.getStart()) / range.getLength());
+}
+
+int FilmStripKnobLookAndFeel::linearFrame (double proportion, int frames)
+{
+    return (int) std::ceil (juce::jlimit (0.0, 1.0, proportion) * (double) (frames - 1));
+}
+
+int FilmStripKnobLookAndFeel::frameFor (double proportion) const
+{
+    return linearFrame (proportion, numFrames);
+}

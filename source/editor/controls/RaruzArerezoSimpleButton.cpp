@@ -1,0 +1,17 @@
+#include "RaruzArerezoSimpleButton.h"
+
+RaruzArerezoSimpleButton::RaruzArerezoSimpleButton (const juce::String& name)
+    : juce::Button (name)
+{
+}
+
+void RaruzArerezoSimpleButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)
+{
+    if (buttonImage.isNull())
+        return;
+
+    const auto frame = shouldDrawButtonAsDown ? 1 : 0;
+    const auto frameHeight = buttonImage.getHeight() / 2;
+
+    g.drawImage (buttonImage, 0, 0, getWidth(), getHeight() / 2, 0, frame * frameHeight, buttonImage.getWidth(), frameHeight);
+}

@@ -1,0 +1,17 @@
+#include "Retrotogglebutton.h"
+
+Retrotogglebutton::Retrotogglebutton (const juce::String& name)
+    : juce::ToggleButton (name)
+{
+}
+
+void Retrotogglebutton::paintButton (juce::Graphics& g, bool, bool)
+{
+    if (buttonImage.isNull())
+        return;
+
+    const auto frame = getToggleState() ? 0 : 1;
+    const auto frameHeight = buttonImage.getHeight() / 2;
+
+    g.drawImage (buttonImage, 0, 0, getWidth(), getHeight(), 0, frame * frameHeight, buttonImage.getWidth(), frameHeight);
+}

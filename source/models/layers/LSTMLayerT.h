@@ -1,0 +1,324 @@
+#pragma once
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "models/layers/SimdMath.h"
+
+namespace vexo::nn
+{
+    /** One LSTM layer whose sizes are fixed at compile time: `InSize` inputs, `HiddenSize` units.
+
+        The role of RTNeural's `LSTMLayerT<float, InSize, HiddenSize>`: single precision, weights
+        in aligned fixed-size arrays inside the object (no heap), no sample-rate correction. One
+        step computes, with PyTorch's gate order (input, forget, cell candidate, output):
+
+            i = sigmoid(W_i x + U_i h + b_i)    f = sigmoid(W_f x + U_f h + b_f)
+            g = tanh   (W_g x + U_g h + b_g)    o = sigmoid(W_o x + U_o h + b_o)
+            c = f * c + i * g                   h = o * tanh(c)
+
+        Weights are set in the layout that RTNeural's setters use: the kernel has `InSize` rows of
+        4 * HiddenSize columns, the recurrent kernel `HiddenSize` rows of 4 * HiddenSize, the bias
+        4 * HiddenSize entries, each row split into the four gates in that order. Turning PyTorch
+        tensors into that layout is the job of the loading helpers (TorchHelpers.h), not of this
+        class.
+
+        Internally the cell-candidate columns are stored doubled (an exact scaling), so that one
+        sigmoid pass over all 4 * HiddenSize pre-activations gives g = 2 sigmoid(2 z_g) - 1 =
+        tanh(z_g). The getters undo the doubling.
+
+        `forward` is a template on the xsimd architectures it runs with: the matrix part on the
+        widest vectors (`WideArch`), the per-unit part on vectors whose width divides HiddenSize
+        (`NarrowArch`), except on AVX-512 with HiddenSize = 16 m + 8 (40), where the per-unit part
+        stays on 16-float vectors in registers (same operations lane for lane). Which
+        architectures a build compiles is decided elsewhere (ModelKernels). */
+    template <typename T, int InSize, int HiddenSize>
+    class LSTMLayerT
+    {
+        static_assert (std::is_same_v<T, float>, "LSTMLayerT is single precision only");
+        static_assert (InSize > 0 && HiddenSize > 0, "LSTMLayerT needs at least one input and one unit");
+        static_assert (HiddenSize % 8 == 0, "HiddenSize must be a multiple of 8 (the per-unit vectors)");
+
+    public:
+        static constexpr int in_size = InSize;
+        static constexpr int out_size = HiddenSize;
+        static constexpr int numGateValues = 4 * HiddenSize;
+
+        LSTMLayerT() noexcept = default;
+
+        /** Clears the recurrent state (hidden output and cell state); the weights stay. */
+        void reset() noexcept
+        {
+            std::memset (outs, 0, sizeof (outs));
+            std::memset (cellState, 0, sizeof (cellState));
+        }
+
+        /** Input kernel: `InSize` rows of 4 * HiddenSize (longer rows and extra rows are ignored).
+            Throws std::invalid_argument, before writing anything, if it is smaller than that. */
+        void setWVals (const std::vector<std::vector<T>>& wVals)
+        {
+            checkMatrix (wVals, InSize, "kernel");
+            for (int i = 0; i < InSize; ++i)
+                for (int col = 0; col < numGateValues; ++col)
+                    kernel[i][col] = scaleIn (col, wVals[(size_t) i][(size_t) col]);
+        }
+
+        /** Recurrent kernel: `HiddenSize` rows (previous hidden unit) of 4 * HiddenSize. */
+        void setUVals (const std::vector<std::vector<T>>& uVals)
+        {
+            checkMatrix (uVals, HiddenSize, "recurrent kernel");
+            for (int k = 0; k < HiddenSize; ++k)
+                for (int col = 0; col < numGateValues; ++col)
+                    recurrentKernel[k][col] = scaleIn (col, uVals[(size_t) k][(size_t) col]);
+        }
+
+        /** Bias: 4 * HiddenSize entries (PyTorch's two biases already added). */
+        void setBVals (const std::vector<T>& bVals)
+        {
+            if (bVals.size() < (size_t) numGateValues)
+                throw std::invalid_argument ("LSTMLayerT: bias has " + std::to_string (bVals.size()) + " entries, needs " + std::to_string (numGateValues));
+            for (int col = 0; col < numGateValues; ++col)
+                bias[col] = scaleIn (col, bVals[(size_t) col]);
+        }
+
+        T getWVal (int input, int col) const noexcept { return scaleOut (col, kernel[input][col]); }
+        T getUVal (int unit, int col) const noexcept { return scaleOut (col, recurrentKernel[unit][col]); }
+        T getBVal (int col) const noexcept { return scaleOut (col, bias[col]); }
+
+        /** The hidden output h of the last step (HiddenSize values, 64-byte aligned). */
+        const T* getOutputs() const noexcept { return outs; }
+        /** The cell state c of the last step. */
+        const T* getCellState() const noexcept { return cellState; }
+
+        /** One time step on `input` (InSize values). */
+        template <class WideArch, class NarrowArch = WideArch>
+        inline void forward (const T* input) noexcept
+        {
+            LSTMLayerT* layers[1] = { this };
+            const T* inputs[1] = { input };
+            forwardChannels<WideArch, NarrowArch, 1> (*this, layers, inputs);
+        }
+
+        /** One time step of `NumChannels` layers that share the weights of `weights` (each with its
+            own state and input), reading every weight once for all of them. Each channel gets
+            bit for bit what its own `forward` with those weights would give: it runs the same
+            operations in the same order. */
+        template <class WideArch, class NarrowArch, size_t NumChannels>
+        static inline void forwardChannels (const LSTMLayerT& weights,
+            LSTMLayerT* const (&layers)[NumChannels],
+            const T* const (&inputs)[NumChannels]) noexcept
+        {
+            using WB = xsimd::batch<float, WideArch>;
+            using NB = xsimd::batch<float, NarrowArch>;
+            constexpr int wideSize = (int) WB::size;
+            constexpr int narrowSize = (int) NB::size;
+            static_assert (numGateValues % wideSize == 0, "gate values must fill whole wide vectors");
+            static_assert (HiddenSize % narrowSize == 0, "units must fill whole narrow vectors");
+
+            constexpr int numVectors = numGateValues / wideSize;
+            constexpr int registerBudget = wideSize >= 16 ? 20 : 10; // 32 or 16 vector registers
+            constexpr int vectorsPerPass = largestDivisorAtMost (numVectors, registerBudget / (int) NumChannels);
+
+#if defined(__AVX512F__)
+            // On AVX-512 the per-unit part runs on the sigmoid vectors as they sit in registers.
+            constexpr bool unitsInRegisters = std::is_same_v<WideArch, xsimd::avx512f> && HiddenSize % 16 == 8 && vectorsPerPass == numVectors;
+#else
+            constexpr bool unitsInRegisters = false;
+#endif
+
+            alignas (64) float gates[NumChannels][unitsInRegisters ? 1 : gateCount];
+
+            // Pre-activations z = b + W x + U h, column vectors in passes that fit the registers;
+            // the accumulation order of each column is fixed: bias, inputs 0.., units 0...
+            for (int first = 0; first < numVectors; first += vectorsPerPass)
+            {
+                WB acc[NumChannels][(size_t) vectorsPerPass];
+
+#pragma GCC unroll 16
+                for (int j = 0; j < vectorsPerPass; ++j)
+                {
+                    const auto b = WB::load_aligned (weights.bias + (first + j) * wideSize);
+#pragma GCC unroll 4
+                    for (size_t ch = 0; ch < NumChannels; ++ch)
+                        acc[ch][j] = b;
+                }
+
+#pragma GCC unroll 4
+                for (int i = 0; i < InSize; ++i)
+                {
+                    WB x[NumChannels];
+#pragma GCC unroll 4
+                    for (size_t ch = 0; ch < NumChannels; ++ch)
+                        x[ch] = WB (inputs[ch][i]);
+
+#pragma GCC unroll 16
+                    for (int j = 0; j < vectorsPerPass; ++j)
+                    {
+                        const auto w = WB::load_aligned (weights.kernel[i] + (first + j) * wideSize);
+#pragma GCC unroll 4
+                        for (size_t ch = 0; ch < NumChannels; ++ch)
+                            acc[ch][j] = simd::fmadd (x[ch], w, acc[ch][j]);
+                    }
+                }
+
+#pragma GCC unroll 2
+                for (int k = 0; k < HiddenSize; ++k)
+                {
+                    WB h[NumChannels];
+#pragma GCC unroll 4
+                    for (size_t ch = 0; ch < NumChannels; ++ch)
+                        h[ch] = WB (layers[ch]->outs[k]);
+
+#pragma GCC unroll 16
+                    for (int j = 0; j < vectorsPerPass; ++j)
+                    {
+                        const auto u = WB::load_aligned (weights.recurrentKernel[k] + (first + j) * wideSize);
+#pragma GCC unroll 4
+                        for (size_t ch = 0; ch < NumChannels; ++ch)
+                            acc[ch][j] = simd::fmadd (h[ch], u, acc[ch][j]);
+                    }
+                }
+
+#if defined(__AVX512F__)
+                if constexpr (unitsInRegisters)
+                {
+#pragma GCC unroll 4
+                    for (size_t ch = 0; ch < NumChannels; ++ch)
+                    {
+                        WB sig[(size_t) numVectors];
+#pragma GCC unroll 16
+                        for (int j = 0; j < numVectors; ++j)
+                            sig[j] = simd::sigmoid<WideArch> (acc[ch][j]);
+                        unitStepAVX512<WideArch> (*layers[ch], sig);
+                    }
+                }
+                else
+#endif
+                {
+#pragma GCC unroll 4
+                    for (size_t ch = 0; ch < NumChannels; ++ch)
+#pragma GCC unroll 16
+                        for (int j = 0; j < vectorsPerPass; ++j)
+                            simd::sigmoid<WideArch> (acc[ch][j]).store_aligned (gates[ch] + (first + j) * wideSize);
+                }
+            }
+
+            if constexpr (unitsInRegisters)
+                return;
+
+                // Per unit: g = 2 sigmoid(2 z_g) - 1, c = f c + i g, h = o tanh(c).
+#pragma GCC unroll 4
+            for (size_t ch = 0; ch < NumChannels; ++ch)
+            {
+                auto& layer = *layers[ch];
+                const float* z = gates[ch];
+
+#pragma GCC unroll 8
+                for (int v = 0; v < HiddenSize; v += narrowSize)
+                {
+                    const auto inGate = NB::load_aligned (z + v);
+                    const auto forgetGate = NB::load_aligned (z + HiddenSize + v);
+                    const auto candidate = simd::fmadd (NB (2.0f), NB::load_aligned (z + 2 * HiddenSize + v), NB (-1.0f));
+                    const auto outGate = NB::load_aligned (z + 3 * HiddenSize + v);
+
+                    const auto c = simd::fmadd (forgetGate, NB::load_aligned (layer.cellState + v), inGate * candidate);
+                    c.store_aligned (layer.cellState + v);
+                    (outGate * simd::tanh<NarrowArch> (c)).store_aligned (layer.outs + v);
+                }
+            }
+        }
+
+    private:
+#if defined(__AVX512F__)
+        /** The per-unit step on AVX-512 from the sigmoid vectors in registers, lane for lane the
+            same operations as the 8-float loop. With HiddenSize = 16 m + 8 every other gate starts
+            half-way into a vector and is put together with valignd; the last vector of each gate
+            holds 8 units, and only those 8 lanes of c and h are loaded and stored. */
+        template <class WideArch>
+        static inline void unitStepAVX512 (LSTMLayerT& layer, const xsimd::batch<float, WideArch> (&sig)[(size_t) (numGateValues / 16)]) noexcept
+        {
+            using WB = xsimd::batch<float, WideArch>;
+            constexpr int numVectors = numGateValues / 16;
+
+            const auto gate = [&sig] (int q, int v) -> WB
+            {
+                const int start = q * HiddenSize + v * 16;
+                const int index = start / 16;
+                if (start % 16 == 0)
+                    return sig[index];
+
+                const int next = index + 1 < numVectors ? index + 1 : index; // upper lanes unused then
+                return _mm512_castsi512_ps (_mm512_alignr_epi32 (_mm512_castps_si512 (sig[next]), _mm512_castps_si512 (sig[index]), 8));
+            };
+
+#pragma GCC unroll 4
+            for (int v = 0; v * 16 < HiddenSize; ++v)
+            {
+                const bool full = (v + 1) * 16 <= HiddenSize;
+                float* const cellPtr = layer.cellState + v * 16;
+                float* const outPtr = layer.outs + v * 16;
+
+                const WB previousCell = full ? WB::load_aligned (cellPtr) : WB (_mm512_zextps256_ps512 (_mm256_load_ps (cellPtr)));
+                const WB candidate = simd::fmadd (WB (2.0f), gate (2, v), WB (-1.0f));
+                const WB c = simd::fmadd (gate (1, v), previousCell, gate (0, v) * candidate);
+                const WB h = gate (3, v) * simd::tanh<WideArch> (c);
+
+                if (full)
+                {
+                    c.store_aligned (cellPtr);
+                    h.store_aligned (outPtr);
+                }
+                else
+                {
+                    _mm256_store_ps (cellPtr, _mm512_castps512_ps256 (c));
+                    _mm256_store_ps (outPtr, _mm512_castps512_ps256 (h));
+                }
+            }
+        }
+#endif
+
+        static constexpr int largestDivisorAtMost (int n, int limit)
+        {
+            for (int d = limit < n ? limit : n; d > 1; --d)
+                if (n % d == 0)
+                    return d;
+            return 1;
+        }
+
+        static bool isCandidateColumn (int col) noexcept
+        {
+            return col >= 2 * HiddenSize && col < 3 * HiddenSize;
+        }
+        static T scaleIn (int col, T value) noexcept
+        {
+            return isCandidateColumn (col) ? value * 2.0f : value;
+        }
+        static T scaleOut (int col, T value) noexcept
+        {
+            return isCandidateColumn (col) ? value * 0.5f : value;
+        }
+
+        static void checkMatrix (const std::vector<std::vector<T>>& m, int rows, const char* what)
+        {
+            bool ok = m.size() >= (size_t) rows;
+            for (size_t r = 0; ok && r < (size_t) rows; ++r)
+                ok = m[r].size() >= (size_t) numGateValues;
+
+            if (! ok)
+                throw std::invalid_argument (std::string ("LSTMLayerT: ") + what + " needs " + std::to_string (rows) + " rows of " + std::to_string (numGateValues) + " values");
+        }
+
+        static constexpr size_t inputCount = (size_t) InSize;
+        static constexpr size_t unitCount = (size_t) HiddenSize;
+        static constexpr size_t gateCount = (size_t) numGateValues;
+
+        alignas (64) T kernel[inputCount][gateCount]{};
+        alignas (64) T recurrentKernel[unitCount][gateCount]{};
+        alignas (64) T bias[gateCount]{};
+        alignas (64) T outs[unitCount]{};
+        alignas (64) T cellState[unitCount]{};
+    };
+} // namespace vexo::nn

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include <xsimd/xsimd.hpp>
+
+#if defined(__AVX512F__) || defined(__FMA__)
+#include <immintrin.h>
+#endif
+
+/** Vector maths for the model layers, written once for every xsimd architecture.
+
+    Everything here is a template on the xsimd architecture `A`, so that the same source can be
+    compiled into several translation units with different instruction-set flags (SSE2 baseline,
+    AVX2 + FMA, AVX-512) without two of them ever sharing a symbol: each instantiation carries
+    its architecture in its mangled name. Keep it that way: a plain inline function here would be
+    emitted by each of those units and the linker could pick the AVX-512 copy for the baseline.
+
+    xsimd 8.1 (Debian) notes: it has `hadd` (no `reduce_add`), and its `fma` for `avx512f` and
+    for plain `avx2` falls back to a multiply and an add, so `fmadd` below calls the intrinsic
+    there when the unit is compiled with FMA. (The AVX-512 unit runs its 8-float part on `avx2`,
+    not on `fma3<avx2>` like the AVX2 unit, precisely so that the two share no instantiation.)
+*/
+namespace vexo::nn::simd
+{
+    /** a * b + c, fused (one rounding) where the architecture has FMA, else multiply then add. */
+    template <class A>
+    inline xsimd::batch<float, A> fmadd (const xsimd::batch<float, A>& a,
+        const xsimd::batch<float, A>& b,
+        const xsimd::batch<float, A>& c) noexcept
+    {
+#if defined(__AVX512F__)
+        if constexpr (std::is_same_v<A, xsimd::avx512f>)
+            return _mm512_fmadd_ps (a, b, c);
+        else
+#endif
+#if defined(__AVX2__) && defined(__FMA__)
+            if constexpr (std::is_same_v<A, xsimd::avx2>)
+            return _mm256_fmadd_ps (a, b, c);
+        else
+#endif
+            return xsimd::fma (a, b, c);
+    }
+
+    /** Logistic sigmoid 1 / (1 + exp(-z)), accurate to a few units in the last place.
+
+        exp is the Cephes single-precision algorithm: n = round(x / ln 2), r = x - n ln 2 in two
+        parts, a degree-6 polynomial for exp(r) and 2^n put together in the exponent bits. The
+        argument is clamped to [-87, 87] so that 2^n stays a normal number; the sigmoid is then
+        exactly 1 or below 1.7e-38 there, as it would be without the clamp. A NaN argument gives a
+        finite value (the clamp swallows it), so a NaN sample cannot poison the recurrent state. */
+    template <class A>
+    inline xsimd::batch<float, A> sigmoid (const xsimd::batch<float, A>& z) noexcept
+    {
+        using B = xsimd::batch<float, A>;
+        using I = xsimd::batch<int32_t, A>;
+
+        const B x = xsimd::min (xsimd::max (-z, B (-87.0f)), B (87.0f));
+        const I n = xsimd::nearbyint_as_int (x * B (1.44269504088896341f));
+        const B nf = xsimd::to_float (n);
+
+        B r = fmadd (nf, B (-0.693359375f), x);
+        r = fmadd (nf, B (2.12194440e-4f), r);
+
+        B p = B (1.9875691500e-4f);
+        p = fmadd (p, r, B (1.3981999507e-3f));
+        p = fmadd (p, r, B (8.3334519073e-3f));
+        p = fmadd (p, r, B (4.1665795894e-2f));
+        p = fmadd (p, r, B (1.6666665459e-1f));
+        p = fmadd (p, r, B (5.0000001201e-1f));
+        p = fmadd (p, r * r, r + B (1.0f));
+
+        const B twoToN = xsimd::bitwise_cast<B> ((n + I (127)) << 23);
+        return B (1.0f) / fmadd (p, twoToN, B (1.0f));
+    }
+
+    /** tanh z = 2 sigmoid(2z) - 1; the doubling is exact, the result is good to about 2e-7. */
+    template <class A>
+    inline xsimd::batch<float, A> tanh (const xsimd::batch<float, A>& z) noexcept
+    {
+        using B = xsimd::batch<float, A>;
+        return fmadd (B (2.0f), sigmoid<A> (z + z), B (-1.0f));
+    }
+} // namespace vexo::nn::simd

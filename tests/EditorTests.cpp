@@ -1,0 +1,499 @@
+#include "BinaryData.h"
+#include "ImageComparison.h"
+#include "ProcessorTestUtilities.h"
+#include "editor/PluginEditor.h"
+#include "presets/ProcessorPresetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using namespace vexo::test;
+
+namespace
+{
+    /** A folder of its own for each test, removed afterwards. */
+    struct ScratchFolder
+    {
+        ScratchFolder() { folder.createDirectory(); }
+        ~ScratchFolder() { folder.deleteRecursively(); }
+
+        const juce::File folder = juce::File::createTempFile ("vexo-editor-test");
+    };
+
+    /** The reference picture of the window and the README's copy of it are rewritten, instead of
+        compared, only when this is set to 1. */
+    bool updatingReferenceImages()
+    {
+        return juce::SystemStats::getEnvironmentVariable ("VEXO_UPDATE_REFERENCE_IMAGES", {}) == "1";
+    }
+
+    juce::File testData (const char* path)
+    {
+        return juce::File (VEXO_TEST_DATA_DIR).getChildFile (path);
+    }
+
+    class EditorTest : public ::testing::Test
+    {
+    protected:
+        EditorTest()
+        {
+            // Presets and the window scale stay in this test's folder, whatever the product defaults.
+            processor->presetManager->presetFolder = presetFolder();
+            presetFolder().createDirectory();
+            settingsOptions.folderName = scratch.folder.getChildFile ("settings").getFullPathName();
+        }
+
+        juce::File presetFolder() const { return scratch.folder.getChildFile ("presets"); }
+        juce::File settingsFile() const { return settingsOptions.getDefaultFile(); }
+
+        std::unique_ptr<ZuduzarezAudioProcessorEditor> openEditor()
+        {
+            return std::make_unique<ZuduzarezAudioProcessorEditor> (*processor, settingsOptions);
+        }
+
+        template <typename ComponentType>
+        static ComponentType& child (juce::Component& editor, const juce::String& name)
+        {
+            for (auto* c : editor.getChildren())
+                if (auto* typed = dynamic_cast<ComponentType*> (c); typed != nullptr && c->getName() == name)
+                    return *typed;
+
+            throw std::runtime_error (("no child named " + name).toStdString());
+        }
+
+        /** The n-th child of a type, counted in stacking order. */
+        template <typename ComponentType>
+        static ComponentType& childOfType (juce::Component& editor, int n = 0)
+        {
+            for (auto* c : editor.getChildren())
+                if (auto* typed = dynamic_cast<ComponentType*> (c); typed != nullptr && n-- == 0)
+                    return *typed;
+
+            throw std::runtime_error ("no such child");
+        }
+
+        static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (100); }
+
+        ScratchFolder scratch;
+        juce::PropertiesFile::Options settingsOptions = ZuduzarezAudioProcessorEditor::defaultWindowSettingsOptions();
+        std::unique_ptr<ZuduzarezAudioProcessor> processor = std::make_unique<ZuduzarezAudioProcessor>();
+    };
+
+    template <typename LookType>
+    bool usesLook (juce::Slider& slider)
+    {
+        return dynamic_cast<LookType*> (&slider.getLookAndFeel()) != nullptr;
+    }
+
+    double storedSizeRatio (const juce::PropertiesFile::Options& options)
+    {
+        juce::PropertiesFile file (options);
+        return file.getDoubleValue ("sizeRatio", -1.0);
+    }
+} // namespace
+
+//==============================================================================
+// Window size and its settings file
+
+TEST_F (EditorTest, FirstOpenIsAtScaleFiftyFivePercentAndStoresThatScale)
+{
+    ASSERT_FALSE (settingsFile().exists());
+
+    {
+        auto editor = openEditor();
+        EXPECT_EQ (editor->getWidth(), 549);
+        EXPECT_EQ (editor->getHeight(), 466);
+    }
+
+    EXPECT_EQ (settingsFile().getFileName(), "Vexo.settings");
+    EXPECT_EQ (storedSizeRatio (settingsOptions), (double) (549.0f / 999.0f));
+}
+
+TEST_F (EditorTest, NextEditorReopensAtTheStoredSize)
+{
+    struct Case
+    {
+        int width, height;
+    };
+
+    for (const auto& c : { Case{ 549, 466 }, Case{ 749, 636 }, Case{ 300, 255 }, Case{ 999, 848 } })
+    {
+        openEditor()->setSize (c.width, c.height);
+
+        // Twice: a size that drifted by a pixel at each reopen would show on the second.
+        for (int reopen = 0; reopen < 2; ++reopen)
+        {
+            const auto editor = openEditor();
+            EXPECT_EQ (editor->getWidth(), c.width) << "reopen " << reopen;
+            EXPECT_EQ (editor->getHeight(), c.height) << "reopen " << reopen;
+        }
+    }
+}
+
+TEST_F (EditorTest, StoredScaleIsUsedAsFoundEvenOutsideTheResizeLimits)
+{
+    for (const auto& [ratio, width, height] : { std::tuple{ 1.0, 999, 848 }, std::tuple{ 1.25, 1249, 1060 } })
+    {
+        {
+            juce::PropertiesFile file (settingsOptions);
+            file.setValue ("sizeRatio", ratio);
+        }
+
+        const auto editor = openEditor();
+        EXPECT_EQ (editor->getWidth(), width) << "ratio " << ratio;
+        EXPECT_EQ (editor->getHeight(), height) << "ratio " << ratio;
+    }
+}
+
+TEST_F (EditorTest, UnusableStoredScaleOpensAtTheDefaultSize)
+{
+    for (const auto* stored : { "0", "-0.5", "nonsense", "inf" })
+    {
+        {
+            juce::PropertiesFile file (settingsOptions);
+            file.setValue ("sizeRatio", stored);
+        }
+
+        const auto editor = openEditor();
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 549, 466)) << "stored " << stored;
+    }
+}
+
+TEST_F (EditorTest, ResizingKeepsTheDesignRatioWithinItsLimits)
+{
+    const auto editor = openEditor();
+    auto* constrainer = editor->getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 999.0 / 848.0);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 249);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 999);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 212);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 848);
+    EXPECT_TRUE (editor->isResizable());
+
+    for (const auto& request : { juce::Rectangle<int> (0, 0, 2400, 2000), juce::Rectangle<int> (0, 0, 60, 50), juce::Rectangle<int> (0, 0, 700, 300) })
+    {
+        editor->setBoundsConstrained (request);
+        const auto w = editor->getWidth();
+        const auto h = editor->getHeight();
+
+        EXPECT_TRUE (w >= 249 && w <= 999 && h >= 211 && h <= 848) << "asked for " << request.toString() << ", got " << w << " x " << h;
+        EXPECT_NEAR ((double) w / 999.0 * 848.0, (double) h, 1.0) << "asked for " << request.toString() << ", got " << w << " x " << h;
+    }
+
+    editor->setBoundsConstrained ({ 0, 0, 2400, 2000 });
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 999, 848)) << "never larger than the design";
+}
+
+//==============================================================================
+// Layout
+
+TEST_F (EditorTest, ControlsAreStackedInOrderAndScaleUniformlyFromTheirDesignBounds)
+{
+    struct Control
+    {
+        const char* what;
+        juce::Rectangle<int> designBounds;
+        std::function<bool (juce::Component&)> is;
+    };
+
+    const auto named = [] (const char* name)
+    { return [name] (juce::Component& c)
+      { return c.getName() == name; }; };
+    const auto sliderNamed = [] (const char* name)
+    { return [name] (juce::Component& c)
+      { return dynamic_cast<juce::Slider*> (&c) != nullptr && c.getName() == name; }; };
+    const auto meterReading = [this] (std::atomic<float>* level)
+    {
+        // A meter is recognised by the level it shows: full scale here, nothing on the other.
+        return [this, level] (juce::Component& c)
+        {
+            if (dynamic_cast<FilmStripComponent*> (&c) == nullptr)
+                return false;
+
+            processor->outputLevelLeft = 0.0f;
+            processor->outputLevelRight = 0.0f;
+            *level = 1.0f;
+            const auto strip = juce::ImageCache::getFromMemory (BinaryData::VU_meter_single_207x29px_png, BinaryData::VU_meter_single_207x29px_pngSize);
+            return compareImages (frameOf (strip, 37, 38), snapshotOf (c), 0).within (0);
+        };
+    };
+
+    // In stacking order: later controls are drawn over earlier ones.
+    const Control controls[] = {
+        { "driveKnob", { 93, 452, 287, 276 }, sliderNamed ("driveKnob") },
+        { "distruktSlider", { 630, 452, 266, 274 }, sliderNamed ("distruktSlider") },
+        { "distruktLabel", { 617, 257, 250, 50 }, [] (juce::Component& c)
+            { return dynamic_cast<SliderAttachedLabel*> (&c) != nullptr; } },
+        { "intrimKnob", { 33, 22, 55, 55 }, sliderNamed ("intrimKnob") },
+        { "outtrimKnob", { 101, 22, 55, 55 }, sliderNamed ("outtrimKnob") },
+        { "drymixKnob", { 170, 22, 55, 55 }, sliderNamed ("drymixKnob") },
+        { "lpKnob", { 248, 158, 121, 144 }, sliderNamed ("lpKnob") },
+        { "hpKnob", { 87, 158, 121, 144 }, sliderNamed ("hpKnob") },
+        { "presetBox", { 319, 35, 230, 55 }, [] (juce::Component& c)
+            { return dynamic_cast<PresetBox*> (&c) != nullptr; } },
+        { "Save Button", { 655, 31, 45, 90 }, named ("Save Button") },
+        { "Delete Button", { 696, 31, 45, 90 }, named ("Delete Button") },
+        { "Previous Preset Button", { 568, 32, 45, 90 }, named ("Previous Preset Button") },
+        { "Next Preset Button", { 601, 32, 45, 90 }, named ("Next Preset Button") },
+        { "outputMeterLeft", { 756, 31, 128, 29 }, meterReading (&processor->outputLevelLeft) },
+        { "outputMeterRight", { 756, 48, 128, 29 }, meterReading (&processor->outputLevelRight) },
+        { "autoGainButton", { 376, 325, 73, 120 }, named ("autoGainButton") },
+        { "monoButton", { 432, 472, 132, 201 }, named ("monoButton") },
+        { "versionLabel", { 894, 5, 100, 30 }, [] (juce::Component& c)
+            { auto* l = dynamic_cast<juce::Label*> (&c); return l != nullptr && l->getText() == "Version 1.0"; } },
+    };
+
+    const auto editor = openEditor();
+    const auto numControls = (int) std::size (controls);
+    ASSERT_GE (editor->getNumChildComponents(), numControls);
+
+    for (const auto& [width, height] : { std::pair{ 999, 848 }, std::pair{ 500, 424 } })
+    {
+        editor->setSize (width, height);
+        const auto r = (double) width / 999.0;
+
+        for (int i = 0; i < numControls; ++i)
+        {
+            const auto& control = controls[i];
+            auto& c = *editor->getChildComponent (i);
+            SCOPED_TRACE (juce::String (control.what) + " at width " + juce::String (width));
+
+            ASSERT_TRUE (control.is (c)) << "child " << i << " is not " << control.what;
+            EXPECT_TRUE (c.isVisible());
+            EXPECT_EQ (c.getBounds(), control.designBounds) << "children keep their design bounds and are scaled by transform";
+
+            const auto& d = control.designBounds;
+            const juce::Rectangle<int> shown ((int) std::floor (d.getX() * r), (int) std::floor (d.getY() * r), 0, 0);
+            const auto expected = shown.withRight ((int) std::ceil (d.getRight() * r)).withBottom ((int) std::ceil (d.getBottom() * r));
+            EXPECT_EQ (c.getBoundsInParent(), expected);
+        }
+    }
+
+    EXPECT_NE (dynamic_cast<juce::ResizableCornerComponent*> (editor->getChildComponent (editor->getNumChildComponents() - 1)), nullptr)
+        << "the resize grip stays on top";
+}
+
+//==============================================================================
+// Wiring to the parameters and the preset browser
+
+TEST_F (EditorTest, KnobsUseTheirLooksAndDoubleOrAltClickRestoresTheDefault)
+{
+    struct Knob
+    {
+        const char* id;
+        float otherValue;
+        bool (*hasItsLook) (juce::Slider&);
+    };
+
+    const Knob knobs[] = {
+        { "driveKnob", 0.8f, usesLook<CustomLookAndFeel2A> },
+        { "distruktSlider", 0.3f, usesLook<CustomLookAndFeel2B> },
+        { "intrimKnob", 6.0f, usesLook<CustomLookAndFeel2D> },
+        { "outtrimKnob", -6.0f, usesLook<CustomLookAndFeel2D> },
+        { "drymixKnob", 25.0f, usesLook<CustomLookAndFeel2D> },
+        { "lpKnob", 1000.0f, usesLook<CustomLookAndFeel2F> },
+        { "hpKnob", 200.0f, usesLook<CustomLookAndFeel2G> },
+    };
+
+    const auto editor = openEditor();
+
+    for (const auto& knob : knobs)
+    {
+        SCOPED_TRACE (knob.id);
+        auto& slider = child<juce::Slider> (*editor, knob.id);
+        auto& p = parameter (*processor, knob.id);
+        const auto defaultValue = p.convertFrom0to1 (p.getDefaultValue());
+
+        EXPECT_TRUE (knob.hasItsLook (slider));
+        EXPECT_EQ (slider.getSliderStyle(), juce::Slider::RotaryVerticalDrag);
+        EXPECT_EQ (slider.getTextBoxPosition(), juce::Slider::NoTextBox);
+
+        for (const auto gesture : { "double-click", "alt-click" })
+        {
+            setPlain (*processor, knob.id, knob.otherValue);
+            ASSERT_NEAR (slider.getValue(), knob.otherValue, 1.0e-3) << "the knob follows its parameter";
+
+            if (juce::String (gesture) == "double-click")
+                slider.mouseDoubleClick (mouseEventAtCentre (slider, 2));
+            else
+                slider.mouseDown (mouseEventAtCentre (slider, 1, juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier));
+
+            EXPECT_NEAR (plain (*processor, knob.id), defaultValue, 1.0e-6) << gesture;
+        }
+    }
+}
+
+TEST_F (EditorTest, SwitchesFollowAndSetTheirParameters)
+{
+    const auto editor = openEditor();
+
+    for (const auto* id : { "autoGainButton", "monoButton" })
+    {
+        SCOPED_TRACE (id);
+        auto& button = child<Retrotogglebutton> (*editor, id);
+
+        for (const auto state : { true, false, true })
+        {
+            setPlain (*processor, id, state ? 1.0f : 0.0f);
+            EXPECT_EQ (button.getToggleState(), state);
+        }
+
+        button.triggerClick();
+        settle();
+        EXPECT_EQ (plain (*processor, id), 0.0f) << "a click turns it off";
+    }
+}
+
+TEST_F (EditorTest, RateReadoutShowsTheRateAndTakesATypedOne)
+{
+    processor->setRateAndBufferSizeDetails (44100.0, 512);
+    const auto editor = openEditor();
+    auto& readout = childOfType<SliderAttachedLabel> (*editor);
+    auto& label = childOfType<juce::Label> (readout);
+
+    EXPECT_EQ (label.getText(), "44100 Hz ") << "the default is the host rate";
+    EXPECT_FALSE (label.isEditableOnSingleClick());
+    EXPECT_TRUE (label.isEditableOnDoubleClick());
+
+    struct Case
+    {
+        const char* typed;
+        const char* shown;
+        float parameterValue;
+    };
+
+    // The parameter steps by 0.0001 of the 2000 to 44100 Hz span, 4.21 Hz, so typed rates land on
+    // the nearest step; out-of-range and unreadable text end up at the range's ends.
+    const Case cases[] = {
+        { "12000", "11999 Hz ", 0.2375f },
+        { "8000 Hz ", "7999 Hz ", 0.1425f },
+        { "99999", "44100 Hz ", 1.0f },
+        { "500", "2000 Hz ", 0.0f },
+        { "23050", "23050 Hz ", 0.5f },
+        { "fast", "2000 Hz ", 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        // Through the Component interface, as the mouse dispatch reaches it.
+        static_cast<juce::Component&> (label).mouseDoubleClick (mouseEventAtCentre (label, 2));
+        auto* textEditor = label.getCurrentTextEditor();
+        ASSERT_NE (textEditor, nullptr) << "a double-click opens the text editor";
+
+        textEditor->setText (c.typed);
+        label.hideEditor (false);
+
+        EXPECT_NEAR (plain (*processor, "distruktSlider"), c.parameterValue, 1.0e-6);
+        EXPECT_EQ (label.getText(), c.shown);
+    }
+
+    setPlain (*processor, "distruktSlider", 0.5f);
+    EXPECT_EQ (label.getText(), "23050 Hz ") << "the read-out follows the parameter";
+}
+
+TEST_F (EditorTest, PresetButtonsSaveStepAndDelete)
+{
+    // Three presets that differ in their drive, so the loaded one can be told apart.
+    const float drives[] = { 0.2f, 0.4f, 0.6f };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        setPlain (*processor, "driveKnob", drives[i]);
+        letTreeCatchUp();
+        processor->presetManager->savePresetInternal (nullptr, presetFolder().getChildFile (juce::String (i + 1) + ".rcp"));
+    }
+
+    auto& state = processor->parameterTree->state;
+    state.setProperty ("Current_Selected_Preset", "2", nullptr);
+    state.setProperty ("Preset_Has_Been_Modified", false, nullptr);
+
+    const auto editor = openEditor();
+    auto& box = childOfType<PresetBox> (*editor);
+    ASSERT_EQ (box.getNumItems(), 3);
+    ASSERT_EQ (box.getSelectedItemIndex(), 1);
+
+    const auto click = [&] (const char* name)
+    {
+        child<RaruzArerezoSimpleButton> (*editor, name).triggerClick();
+        settle();
+    };
+
+    struct Step
+    {
+        const char* button;
+        int selectedIndex;
+    };
+
+    for (const auto& step : { Step{ "Next Preset Button", 2 }, Step{ "Next Preset Button", 0 }, Step{ "Previous Preset Button", 2 }, Step{ "Previous Preset Button", 1 } })
+    {
+        click (step.button);
+        EXPECT_EQ (box.getSelectedItemIndex(), step.selectedIndex) << step.button;
+        EXPECT_NEAR (plain (*processor, "driveKnob"), drives[step.selectedIndex], 1.0e-4) << step.button << " loads the preset";
+    }
+
+    processor->presetManager->chooseFile = [this] (const ProcessorPresetManager::FileRequest&)
+    { return presetFolder().getChildFile ("4.rcp"); };
+    click ("Save Button");
+    EXPECT_TRUE (presetFolder().getChildFile ("4.rcp").existsAsFile());
+    EXPECT_EQ (box.getNumItems(), 4);
+    EXPECT_EQ (box.getText(), "4");
+
+    click ("Previous Preset Button");
+    ASSERT_EQ (box.getText(), "3");
+    click ("Delete Button");
+    EXPECT_FALSE (presetFolder().getChildFile ("3.rcp").exists());
+    EXPECT_EQ (box.getNumItems(), 3);
+    EXPECT_EQ (box.getSelectedItemIndex(), -1);
+    EXPECT_EQ (box.getText(), "");
+    EXPECT_EQ (state.getProperty ("Current_Selected_Preset").toString(), "");
+}
+
+TEST_F (EditorTest, PresetButtonsShowAPointingHand)
+{
+    const auto editor = openEditor();
+
+    for (const auto* name : { "Save Button", "Delete Button", "Previous Preset Button", "Next Preset Button" })
+        EXPECT_EQ (child<RaruzArerezoSimpleButton> (*editor, name).getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor)) << name;
+}
+
+//==============================================================================
+// The whole window
+
+TEST_F (EditorTest, WindowAtDesignSizeMatchesTheReferencePicture)
+{
+    processor->setRateAndBufferSizeDetails (44100.0, 512);
+    const auto editor = openEditor();
+    editor->setSize (999, 848);
+    const auto shot = snapshotOf (*editor);
+
+    const auto reference = testData ("editor/window.png");
+
+    if (updatingReferenceImages())
+    {
+        const auto docs = juce::File (VEXO_TEST_DATA_DIR).getParentDirectory().getParentDirectory().getChildFile ("docs/vexo.png");
+
+        for (const auto& file : { reference, docs })
+        {
+            file.getParentDirectory().createDirectory();
+            file.deleteFile();
+            juce::FileOutputStream stream (file);
+            ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
+            ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, stream));
+        }
+
+        GTEST_SKIP() << "reference pictures rewritten: " << reference.getFullPathName();
+    }
+
+    ASSERT_TRUE (reference.existsAsFile()) << "run with VEXO_UPDATE_REFERENCE_IMAGES=1 to create " << reference.getFullPathName();
+
+    // A few levels of slack for font rasterisers that round edges differently.
+    constexpr int tolerance = 6;
+    const auto difference = compareImages (juce::ImageFileFormat::loadFrom (reference), shot, tolerance);
+    EXPECT_TRUE (difference.within (tolerance)) << difference.describe();
+}

@@ -1,0 +1,359 @@
+// The model document loader: where each tensor lands, and what broken
+// documents do.
+
+#include "ModelFixtures.h"
+#include "ScalarReferenceLSTM.h"
+
+#include <functional>
+
+using namespace modelfixtures;
+using json = nlohmann::json;
+
+namespace
+{
+    constexpr int units = vexo::models::hiddenSize;
+
+    template <typename Model>
+    void expectWeightsOf (const Model& model, const json& document)
+    {
+        const auto& sd = document.at ("state_dict");
+        const int inputs = Model::in_size;
+
+        for (int col = 0; col < 4 * units; ++col)
+        {
+            for (int i = 0; i < inputs; ++i)
+                ASSERT_EQ (model.lstm.getWVal (i, col), sd["rec.weight_ih_l0"][(size_t) col][(size_t) i].get<float>()) << "input " << i << " column " << col;
+            for (int k = 0; k < units; ++k)
+                ASSERT_EQ (model.lstm.getUVal (k, col), sd["rec.weight_hh_l0"][(size_t) col][(size_t) k].get<float>()) << "unit " << k << " column " << col;
+            ASSERT_EQ (model.lstm.getBVal (col), sd["rec.bias_ih_l0"][(size_t) col].get<float>() + sd["rec.bias_hh_l0"][(size_t) col].get<float>()) << "column " << col;
+        }
+
+        for (int k = 0; k < units; ++k)
+            ASSERT_EQ (model.dense.getWeight (k), sd["lin.weight"][0][(size_t) k].get<float>());
+        ASSERT_EQ (model.dense.getBias(), sd["lin.bias"][0].get<float>());
+    }
+
+    /** The document with every weight negated: loading it visibly changes every weight. */
+    json negated (json document)
+    {
+        std::function<void (json&)> negate = [&negate] (json& v)
+        {
+            if (v.is_array())
+                for (auto& e : v)
+                    negate (e);
+            else if (v.is_number())
+                v = -v.get<double>();
+        };
+        for (auto& [key, tensor] : document["state_dict"].items())
+            negate (tensor);
+        return document;
+    }
+} // namespace
+
+TEST (ModelDocument, SingleInputDocumentFillsTheSingleInputModelOnly)
+{
+    const auto document = json::parse (singleInputDocumentText());
+    const auto model = loaded (singleInputDocumentText());
+
+    EXPECT_EQ (model->inputSize, 1);
+    expectWeightsOf (model->singleInputModel, document);
+
+    const RT_LSTM fresh;
+    EXPECT_TRUE (sameModel (model->twoInputModel, fresh.twoInputModel));
+    EXPECT_TRUE (sameModel (model->threeInputModel, fresh.threeInputModel));
+    EXPECT_TRUE (stateIsZero (model->singleInputModel)); // loading leaves the state alone
+}
+
+TEST (ModelDocument, TwoAndThreeInputDocumentsFillTheirModels)
+{
+    const auto two = json::parse (twoInputDocumentText());
+    const auto three = threeInputDocument();
+    const RT_LSTM fresh;
+
+    auto model = loaded (twoInputDocumentText());
+    EXPECT_EQ (model->inputSize, 2);
+    expectWeightsOf (model->twoInputModel, two);
+    EXPECT_TRUE (sameModel (model->singleInputModel, fresh.singleInputModel));
+
+    model->load_json (toBlock (three.dump()));
+    EXPECT_EQ (model->inputSize, 3);
+    expectWeightsOf (model->threeInputModel, three);
+    expectWeightsOf (model->twoInputModel, two);
+}
+
+TEST (ModelDocument, MemberOrderAndExtraElementsDoNotMatter)
+{
+    auto document = json::parse (singleInputDocumentText());
+    auto bigger = document;
+    for (auto& row : bigger["state_dict"]["rec.weight_hh_l0"])
+        row.push_back (99.0);
+    bigger["state_dict"]["rec.weight_ih_l0"].push_back (json::array ({ 5.0 }));
+    bigger["state_dict"]["rec.bias_ih_l0"].push_back (7.0);
+    bigger["state_dict"]["lin.weight"][0].push_back (3.0);
+    bigger["state_dict"]["lin.weight"].push_back (bigger["state_dict"]["lin.weight"][0]);
+    bigger["state_dict"]["lin.bias"].push_back (1.0);
+
+    // "state_dict" first, then "model_data".
+    const std::string reordered = "{\"state_dict\":" + bigger["state_dict"].dump() + ",\"model_data\":" + bigger["model_data"].dump() + "}";
+
+    const auto model = loaded (reordered);
+    EXPECT_EQ (model->inputSize, 1);
+    expectWeightsOf (model->singleInputModel, document);
+}
+
+TEST (ModelDocument, EmptyBlockIsAParseError)
+{
+    RT_LSTM model;
+    EXPECT_THROW (model.load_json (juce::MemoryBlock()), json::parse_error);
+}
+
+namespace
+{
+    enum class Outcome
+    {
+        loads,
+        parseError,
+        outOfRange,
+        typeError
+    };
+
+    struct BadDocument
+    {
+        const char* name;
+        std::function<std::string()> text;
+        Outcome outcome;
+        int exceptionId;          // nlohmann's id, or 0 for any
+        int inputSizeAfter;       // the instance holds the single-input fixture (inputSize 1) before
+        bool singleUnchanged;     // every weight of the single-input model as before
+        bool twoUnchanged;        // every weight of the two-input model as before
+        bool singleLstmUnchanged; // at least the LSTM layer of the single-input model as before
+    };
+
+    std::string editedSingle (const std::function<void (json&)>& edit)
+    {
+        auto document = negated (json::parse (singleInputDocumentText()));
+        edit (document);
+        return document.dump();
+    }
+
+    std::string editedTwo (const std::function<void (json&)>& edit)
+    {
+        auto document = negated (json::parse (twoInputDocumentText()));
+        edit (document);
+        return document.dump();
+    }
+
+    std::vector<BadDocument> badDocuments()
+    {
+        const auto good = []
+        { return singleInputDocumentText(); };
+        return {
+            { "not JSON at all", []
+                { return std::string ("model: lstm"); },
+                Outcome::parseError, 101, 1, true, true, true },
+            { "truncated JSON", [good]
+                { return good().substr (0, 5000); },
+                Outcome::parseError, 101, 1, true, true, true },
+            { "trailing comma in an object", []
+                { auto t = editedSingle ([] (json&) {}); t.insert (t.size() - 1, ","); return t; },
+                Outcome::parseError, 101, 1, true, true, true },
+            { "trailing comma in an array", []
+                { auto t = editedSingle ([] (json&) {}); const auto at = t.find ("]]"); return t.insert (at + 1, ","); },
+                Outcome::parseError, 101, 1, true, true, true },
+            { "comment", []
+                { return "// exported by PyTorch\n" + editedSingle ([] (json&) {}); },
+                Outcome::parseError, 101, 1, true, true, true },
+            { "block comment", []
+                { auto t = editedSingle ([] (json&) {}); return t.insert (1, "/* model */"); },
+                Outcome::parseError, 101, 1, true, true, true },
+            { "missing state_dict", []
+                { return editedTwo ([] (json& d)
+                      { d.erase ("state_dict"); }); },
+                Outcome::outOfRange, 403, 2, true, true, true },
+            { "missing model_data", []
+                { return editedSingle ([] (json& d)
+                      { d.erase ("model_data"); }); },
+                Outcome::outOfRange, 403, 1, true, true, true },
+            { "missing input_size", []
+                { return editedSingle ([] (json& d)
+                      { d["model_data"].erase ("input_size"); }); },
+                Outcome::outOfRange, 403, 1, true, true, true },
+            { "missing first tensor", []
+                { return editedSingle ([] (json& d)
+                      { d["state_dict"].erase ("rec.weight_ih_l0"); }); },
+                Outcome::outOfRange, 403, 1, true, true, true },
+            { "missing last tensor", []
+                { return editedSingle ([] (json& d)
+                      { d["state_dict"].erase ("lin.bias"); }); },
+                Outcome::outOfRange, 403, 1, false, true, false },
+            { "input_size is a string", []
+                { return editedSingle ([] (json& d)
+                      { d["model_data"]["input_size"] = "1"; }); },
+                Outcome::typeError, 302, 1, true, true, true },
+            { "state_dict is an array", []
+                { return editedSingle ([] (json& d)
+                      { d["state_dict"] = json::array ({ 1, 2 }); }); },
+                Outcome::typeError, 304, 1, true, true, true },
+            { "tensor is a string", []
+                { return editedSingle ([] (json& d)
+                      { d["state_dict"]["rec.weight_ih_l0"] = "weights"; }); },
+                Outcome::typeError, 302, 1, true, true, true },
+            { "tensor holds a string", []
+                { return editedSingle ([] (json& d)
+                      { d["state_dict"]["rec.weight_hh_l0"][3][4] = "x"; }); },
+                Outcome::typeError, 302, 1, false, true, false },
+            { "input_size 4", []
+                { return editedSingle ([] (json& d)
+                      { d["model_data"]["input_size"] = 4; }); },
+                Outcome::loads, 0, 4, true, true, true },
+            { "input_size 0", []
+                { return editedSingle ([] (json& d)
+                      { d["model_data"]["input_size"] = 0; }); },
+                Outcome::loads, 0, 0, true, true, true },
+            { "input_size 1.9 truncates to 1", []
+                { return editedSingle ([] (json& d)
+                      { d["model_data"]["input_size"] = 1.9; }); },
+                Outcome::loads, 0, 1, false, true, false },
+            { "input kernel with too few rows", []
+                { return editedSingle ([] (json& d)
+                      { d["state_dict"]["rec.weight_ih_l0"].erase (159); }); },
+                Outcome::outOfRange, 401, 1, true, true, true },
+            { "two-input kernel rows of one", []
+                { return editedTwo ([] (json& d)
+                      { for (auto& row : d["state_dict"]["rec.weight_ih_l0"]) row.erase (1); }); },
+                Outcome::outOfRange, 401, 2, true, true, true },
+            { "recurrent kernel with a short row", []
+                { return editedSingle ([] (json& d)
+                      { d["state_dict"]["rec.weight_hh_l0"][100].erase (39); }); },
+                Outcome::outOfRange, 401, 1, true, true, true },
+            { "recurrent kernel with too few rows", []
+                { return editedSingle ([] (json& d)
+                      { d["state_dict"]["rec.weight_hh_l0"] = json::array ({ d["state_dict"]["rec.weight_hh_l0"][0] }); }); },
+                Outcome::outOfRange, 401, 1, true, true, true },
+            { "short input bias", []
+                { return editedSingle ([] (json& d)
+                      { d["state_dict"]["rec.bias_ih_l0"].erase (120); }); },
+                Outcome::outOfRange, 401, 1, true, true, true },
+            { "short recurrent bias", []
+                { return editedSingle ([] (json& d)
+                      { d["state_dict"]["rec.bias_hh_l0"] = json::array(); }); },
+                Outcome::outOfRange, 401, 1, true, true, true },
+            { "short dense weights", []
+                { return editedSingle ([] (json& d)
+                      { d["state_dict"]["lin.weight"][0].erase (39); }); },
+                Outcome::outOfRange, 401, 1, false, true, false },
+            { "empty dense weights", []
+                { return editedSingle ([] (json& d)
+                      { d["state_dict"]["lin.weight"] = json::array(); }); },
+                Outcome::outOfRange, 401, 1, false, true, false },
+            { "empty dense bias", []
+                { return editedSingle ([] (json& d)
+                      { d["state_dict"]["lin.bias"] = json::array(); }); },
+                Outcome::outOfRange, 401, 1, false, true, false },
+        };
+    }
+
+    void checkDenseUnchangedWhereLstmChanged (const RT_LSTM& model, const RT_LSTM& before, const char* name)
+    {
+        // Short dense tensors: the LSTM layer (read first) is the new one, the dense layer the old.
+        for (int k = 0; k < units; ++k)
+            EXPECT_EQ (model.singleInputModel.dense.getWeight (k), before.singleInputModel.dense.getWeight (k)) << name;
+        EXPECT_EQ (model.singleInputModel.dense.getBias(), before.singleInputModel.dense.getBias()) << name;
+    }
+} // namespace
+
+TEST (ModelDocument, BadDocuments)
+{
+    for (const auto& bad : badDocuments())
+    {
+        SCOPED_TRACE (bad.name);
+        auto model = loaded (singleInputDocumentText());
+        model->twoInputModel = loaded (twoInputDocumentText())->twoInputModel;
+        const auto before = std::make_unique<RT_LSTM> (*model);
+        const auto text = bad.text();
+
+        std::string what;
+        Outcome outcome = Outcome::loads;
+        int id = 0;
+        try
+        {
+            model->load_json (toBlock (text));
+        }
+        catch (const json::parse_error& e)
+        {
+            outcome = Outcome::parseError, id = e.id, what = e.what();
+        }
+        catch (const json::out_of_range& e)
+        {
+            outcome = Outcome::outOfRange, id = e.id, what = e.what();
+        }
+        catch (const json::type_error& e)
+        {
+            outcome = Outcome::typeError, id = e.id, what = e.what();
+        }
+
+        EXPECT_EQ ((int) outcome, (int) bad.outcome) << "exception: " << what;
+        if (bad.exceptionId != 0)
+        {
+            EXPECT_EQ (id, bad.exceptionId) << what;
+        }
+        if (bad.exceptionId == 401)
+        {
+            EXPECT_NE (what.find ("too short"), std::string::npos) << what;
+        }
+
+        EXPECT_EQ (model->inputSize, bad.inputSizeAfter);
+        EXPECT_EQ (sameModel (model->singleInputModel, before->singleInputModel), bad.singleUnchanged);
+        EXPECT_EQ (sameModel (model->twoInputModel, before->twoInputModel), bad.twoUnchanged);
+        EXPECT_TRUE (sameModel (model->threeInputModel, before->threeInputModel));
+
+        if (bad.singleLstmUnchanged)
+        {
+            EXPECT_TRUE (sameModel (model->singleInputModel, before->singleInputModel));
+        }
+        else if (bad.outcome == Outcome::outOfRange && bad.exceptionId == 401)
+        {
+            checkDenseUnchangedWhereLstmChanged (*model, *before, bad.name);
+        }
+
+        std::cout << "[ info ] " << bad.name << " -> " << (what.empty() ? std::string ("no exception") : what) << "\n";
+    }
+}
+
+TEST (ModelDocument, ProductDocumentsLoadIntoTheSingleInputModel)
+{
+    // The documents in resources/ (those present): each fills the single-input model only, and
+    // the model follows a double-precision scalar step of the same weights.
+    const auto resources = juce::File (VEXO_TEST_DATA_DIR).getParentDirectory().getParentDirectory().getChildFile ("resources");
+    const auto files = resources.findChildFiles (juce::File::findFiles, false, "*.json");
+    if (files.isEmpty())
+        GTEST_SKIP() << "no model documents in " << resources.getFullPathName();
+
+    const RT_LSTM fresh;
+    const auto signal = input();
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName().toStdString());
+        const auto text = file.loadFileAsString().toStdString();
+        const auto document = json::parse (text);
+
+        const auto model = loaded (text);
+        EXPECT_EQ (model->inputSize, 1);
+        expectWeightsOf (model->singleInputModel, document);
+        EXPECT_TRUE (sameModel (model->twoInputModel, fresh.twoInputModel));
+        EXPECT_TRUE (sameModel (model->threeInputModel, fresh.threeInputModel));
+
+        ScalarReferenceLSTM<double> reference (document);
+        auto samples = signal;
+        model->processSamples (samples.data(), (int) samples.size());
+
+        std::vector<float> expected;
+        for (float x : signal)
+        {
+            const double in = x;
+            expected.push_back ((float) reference.step (&in));
+        }
+        EXPECT_TRUE (matches (samples, expected, 1.0e-5, file.getFileName().toStdString()));
+    }
+}

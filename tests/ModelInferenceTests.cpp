@@ -1,0 +1,396 @@
+// LSTM model inference: RT_LSTM against PyTorch (fixtures from
+// tools/make_model_fixtures.py), in both processing forms, across block boundaries and on every
+// instruction set this CPU has; pass-through, the conditioning ramp, zero-length blocks,
+// resetState and copies.
+
+#include "ModelFixtures.h"
+#include "ScalarReferenceLSTM.h"
+
+#include "models/ModelKernels.h"
+
+#include <type_traits>
+
+using namespace modelfixtures;
+namespace kernels = vexo::models::kernels;
+
+namespace
+{
+    constexpr double pytorchTolerance = 1.0e-5;
+
+    std::vector<kernels::Isa> availableIsas()
+    {
+        std::vector<kernels::Isa> result;
+        for (auto isa : { kernels::Isa::baseline, kernels::Isa::avx2, kernels::Isa::avx512 })
+            if (kernels::tableFor (isa) != nullptr)
+                result.push_back (isa);
+        return result;
+    }
+
+    /** Runs the conditioned schedule of the fixture through `model`, each block optionally cut
+        into pieces of `pieceSize` when its value does not change (which must not matter). */
+    std::vector<float> runConditionedSchedule (RT_LSTM& model, int pieceSize)
+    {
+        auto samples = input();
+        int offset = 0;
+        float previous = model.previousParam;
+
+        for (const auto& [length, value] : blocks())
+        {
+            const bool constant = value == previous;
+            const int piece = constant && pieceSize > 0 ? pieceSize : std::max (length, 1);
+
+            if (length == 0)
+                model.processSamples (samples.data() + offset, 0, value);
+
+            for (int done = 0; done < length; done += piece)
+                model.processSamples (samples.data() + offset + done, std::min (piece, length - done), value);
+
+            offset += length;
+            previous = value;
+        }
+        return samples;
+    }
+} // namespace
+
+TEST (ModelInference, TypesArePlainValues)
+{
+    static_assert (std::is_default_constructible_v<RT_LSTM>);
+    static_assert (std::is_copy_constructible_v<RT_LSTM> && std::is_copy_assignable_v<RT_LSTM>);
+    static_assert (std::is_trivially_copyable_v<vexo::models::SingleInputModel>);
+    static_assert (alignof (RT_LSTM) >= 64);
+    EXPECT_LT (sizeof (RT_LSTM), 90u * 1024u);
+
+    RT_LSTM model;
+    EXPECT_EQ (model.inputSize, 1);
+    EXPECT_EQ (model.previousParam, 0.0f);
+    EXPECT_EQ (model.paramStep, 0.0f);
+    EXPECT_FALSE (model.paramRamping);
+    EXPECT_EQ (model.conditionedInput[0], 0.0f);
+    EXPECT_EQ (model.conditionedInput[1], 0.0f);
+    EXPECT_TRUE (stateIsZero (model.singleInputModel));
+    EXPECT_TRUE (stateIsZero (model.twoInputModel));
+    EXPECT_TRUE (stateIsZero (model.threeInputModel));
+}
+
+TEST (ModelInference, ReportsTheInstructionSets)
+{
+    for (auto isa : availableIsas())
+        std::cout << "[ info ] model kernels available: " << kernels::tableFor (isa)->name << "\n";
+    std::cout << "[ info ] model kernels in use: " << kernels::best().name << "\n";
+    ASSERT_NE (kernels::tableFor (kernels::Isa::baseline), nullptr);
+}
+
+class SingleInputBlocks : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (SingleInputBlocks, MatchesPyTorchAcrossBlockBoundaries)
+{
+    const int blockSize = GetParam();
+    auto model = loaded (singleInputDocumentText());
+    model->resetState();
+
+    auto samples = input();
+    const int total = (int) samples.size();
+    for (int offset = 0; offset < total; offset += blockSize)
+        model->processSamples (samples.data() + offset, std::min (blockSize, total - offset));
+
+    EXPECT_TRUE (matches (samples, expectedSingle(), pytorchTolerance, "block size " + std::to_string (blockSize)));
+}
+
+INSTANTIATE_TEST_SUITE_P (ModelInference, SingleInputBlocks, ::testing::Values (1, 3, 64, 441, 512, 4096));
+
+TEST (ModelInference, SingleInputMatchesPyTorchOnEveryInstructionSet)
+{
+    const auto reference = loaded (singleInputDocumentText());
+
+    for (auto isa : availableIsas())
+    {
+        const auto* table = kernels::tableFor (isa);
+        auto model = std::make_unique<vexo::models::SingleInputModel> (reference->singleInputModel);
+        model->reset();
+
+        auto samples = input();
+        for (size_t offset = 0; offset < samples.size(); offset += 300)
+            table->processSingle (*model, samples.data() + offset, (int) std::min<size_t> (300, samples.size() - offset));
+
+        const auto result = matches (samples, expectedSingle(), pytorchTolerance, std::string ("single input, ") + table->name);
+        EXPECT_TRUE (result);
+        std::cout << "[ info ] " << result.message() << "\n";
+    }
+}
+
+TEST (ModelInference, ConditionedMatchesPyTorch)
+{
+    for (int pieceSize : { 0, 1, 37, 256 })
+    {
+        auto model = loaded (twoInputDocumentText());
+        ASSERT_EQ (model->inputSize, 2);
+        model->resetState();
+
+        const auto samples = runConditionedSchedule (*model, pieceSize);
+        EXPECT_TRUE (matches (samples, expectedTwo(), pytorchTolerance,
+            "conditioned, constant blocks cut into " + std::to_string (pieceSize)));
+    }
+}
+
+TEST (ModelInference, ConditionedMatchesPyTorchOnEveryInstructionSet)
+{
+    // The kernels on their own, with the ramp values computed here by the conditioning ramp rule.
+    const auto reference = loaded (twoInputDocumentText());
+
+    for (auto isa : availableIsas())
+    {
+        const auto* table = kernels::tableFor (isa);
+        auto model = std::make_unique<vexo::models::TwoInputModel> (reference->twoInputModel);
+        model->reset();
+
+        auto samples = input();
+        float previous = 0.0f, conditioned[2] = {};
+        int offset = 0;
+        for (const auto& [length, value] : blocks())
+        {
+            if (length > 0)
+            {
+                const bool ramping = value != previous;
+                const float step = ramping ? (value - previous) / (float) length : 0.0f;
+                table->processConditioned (*model, samples.data() + offset, length, previous, step, ramping, value, conditioned);
+            }
+            previous = value;
+            offset += length;
+        }
+
+        const auto result = matches (samples, expectedTwo(), pytorchTolerance, std::string ("conditioned, ") + table->name);
+        EXPECT_TRUE (result);
+        std::cout << "[ info ] " << result.message() << "\n";
+    }
+}
+
+TEST (ModelInference, PairGivesExactlyTheNumbersOfTwoSeparateCalls)
+{
+    const auto loadedModel = loaded (singleInputDocumentText());
+    const auto in = input();
+    auto other = in;
+    std::reverse (other.begin(), other.end());
+
+    // Through the public API (best instruction set) ...
+    {
+        auto left = std::make_unique<RT_LSTM> (*loadedModel);
+        auto right = std::make_unique<RT_LSTM> (*loadedModel);
+        auto leftAlone = std::make_unique<RT_LSTM> (*loadedModel);
+        auto rightAlone = std::make_unique<RT_LSTM> (*loadedModel);
+
+        auto l = in, r = other, la = in, ra = other;
+        for (size_t offset = 0; offset < in.size(); offset += 500)
+        {
+            const int n = (int) std::min<size_t> (500, in.size() - offset);
+            RT_LSTM::processSamplesPair (*left, l.data() + offset, *right, r.data() + offset, n);
+            leftAlone->processSamples (la.data() + offset, n);
+            rightAlone->processSamples (ra.data() + offset, n);
+        }
+
+        EXPECT_EQ (0, std::memcmp (l.data(), la.data(), l.size() * sizeof (float)));
+        EXPECT_EQ (0, std::memcmp (r.data(), ra.data(), r.size() * sizeof (float)));
+        EXPECT_TRUE (matches (l, expectedSingle(), pytorchTolerance, "pair, left"));
+        EXPECT_TRUE (sameModel (left->singleInputModel, leftAlone->singleInputModel));
+        EXPECT_TRUE (sameModel (right->singleInputModel, rightAlone->singleInputModel));
+    }
+
+    // ... and on every instruction set.
+    for (auto isa : availableIsas())
+    {
+        const auto* table = kernels::tableFor (isa);
+        auto left = std::make_unique<vexo::models::SingleInputModel> (loadedModel->singleInputModel);
+        auto right = std::make_unique<vexo::models::SingleInputModel> (loadedModel->singleInputModel);
+        auto alone = std::make_unique<vexo::models::SingleInputModel> (loadedModel->singleInputModel);
+        auto alone2 = std::make_unique<vexo::models::SingleInputModel> (loadedModel->singleInputModel);
+
+        auto l = in, r = other, la = in, ra = other;
+        table->processSinglePair (*left, l.data(), *right, r.data(), (int) l.size());
+        table->processSingle (*alone, la.data(), (int) la.size());
+        table->processSingle (*alone2, ra.data(), (int) ra.size());
+
+        EXPECT_EQ (0, std::memcmp (l.data(), la.data(), l.size() * sizeof (float))) << table->name;
+        EXPECT_EQ (0, std::memcmp (r.data(), ra.data(), r.size() * sizeof (float))) << table->name;
+    }
+}
+
+TEST (ModelInference, NeverLoadedInstancePassesAudioThrough)
+{
+    const auto in = input();
+
+    RT_LSTM model;
+    auto plain = in;
+    model.processSamples (plain.data(), (int) plain.size());
+    EXPECT_EQ (plain, in);
+
+    auto conditioned = in;
+    model.processSamples (conditioned.data(), 100, 0.3f);
+    model.processSamples (conditioned.data() + 100, (int) conditioned.size() - 100, 0.9f);
+    EXPECT_EQ (conditioned, in);
+
+    auto pairLeft = in, pairRight = in;
+    RT_LSTM other;
+    RT_LSTM::processSamplesPair (model, pairLeft.data(), other, pairRight.data(), (int) in.size());
+    EXPECT_EQ (pairLeft, in);
+    EXPECT_EQ (pairRight, in);
+}
+
+TEST (ModelInference, ConditioningRampsOverTheBlock)
+{
+    const auto document = nlohmann::json::parse (twoInputDocumentText());
+    auto model = loaded (twoInputDocumentText());
+    model->resetState();
+
+    // A first block at 0.2 (itself a ramp from 0), so that previousParam is 0.2.
+    float first[8] = { 0.1f, -0.2f, 0.3f, 0.05f, 0.0f, 0.4f, -0.1f, 0.2f };
+    model->processSamples (first, 8, 0.2f);
+    EXPECT_EQ (model->previousParam, 0.2f);
+
+    float block[4] = { 0.25f, -0.5f, 0.75f, 0.1f };
+    const float in[4] = { block[0], block[1], block[2], block[3] };
+    model->processSamples (block, 4, 0.6f);
+
+    EXPECT_TRUE (model->paramRamping);
+    EXPECT_EQ (model->paramStep, (0.6f - 0.2f) / 4.0f);
+    EXPECT_EQ (model->previousParam, 0.6f);
+    EXPECT_EQ (model->conditionedInput[0], in[3]);
+    EXPECT_EQ (model->conditionedInput[1], 0.2f + 4.0f * ((0.6f - 0.2f) / 4.0f));
+
+    // The second inputs were 0.3, 0.4, 0.5, 0.6: a double-precision reference fed exactly those
+    // agrees, one fed 0.6 throughout does not.
+    const float expectedRamp[4] = { 0.3f, 0.4f, 0.5f, 0.6f };
+    ScalarReferenceLSTM<double> ramped (document), flat (document);
+    float firstAgain[8] = { 0.1f, -0.2f, 0.3f, 0.05f, 0.0f, 0.4f, -0.1f, 0.2f };
+    for (int k = 0; k < 8; ++k)
+    {
+        const double x[2] = { firstAgain[k], 0.0f + (float) (k + 1) * (0.2f / 8.0f) };
+        ramped.step (x);
+        flat.step (x);
+    }
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const float rampValue = 0.2f + (float) (k + 1) * model->paramStep;
+        EXPECT_NEAR (rampValue, expectedRamp[k], 1.0e-6) << "sample " << k;
+
+        const double xr[2] = { in[k], rampValue };
+        const double xf[2] = { in[k], 0.6 };
+        const double yRamped = ramped.step (xr);
+        const double yFlat = flat.step (xf);
+
+        EXPECT_NEAR (block[k], yRamped, pytorchTolerance) << "sample " << k;
+        if (k < 3)
+        {
+            EXPECT_GT (std::abs (block[k] - yFlat), 1.0e-4) << "sample " << k << " looks unramped";
+        }
+    }
+
+    // Same value again: no ramp, the second input is the value itself.
+    float again[3] = { 0.1f, 0.2f, 0.3f };
+    model->processSamples (again, 3, 0.6f);
+    EXPECT_FALSE (model->paramRamping);
+    EXPECT_EQ (model->conditionedInput[1], 0.6f);
+}
+
+TEST (ModelInference, ZeroLengthBlockOnlyUpdatesPreviousParam)
+{
+    auto model = loaded (twoInputDocumentText());
+    float warmUp[16] = { 0.5f, 0.25f, -0.5f };
+    model->processSamples (warmUp, 16, 0.4f);
+    model->processSamples (warmUp, 16);
+
+    const auto before = std::make_unique<RT_LSTM> (*model);
+    float untouched[2] = { 1.0f, 2.0f };
+
+    model->processSamples (untouched, 0, 0.8f);
+    EXPECT_EQ (model->previousParam, 0.8f);
+    model->processSamples (untouched, -3, 0.9f);
+    EXPECT_EQ (model->previousParam, 0.9f);
+    model->processSamples (untouched, 0);
+
+    EXPECT_EQ (untouched[0], 1.0f);
+    EXPECT_EQ (untouched[1], 2.0f);
+    EXPECT_EQ (model->inputSize, before->inputSize);
+    EXPECT_EQ (model->paramStep, before->paramStep);
+    EXPECT_EQ (model->paramRamping, before->paramRamping);
+    EXPECT_EQ (model->conditionedInput[0], before->conditionedInput[0]);
+    EXPECT_EQ (model->conditionedInput[1], before->conditionedInput[1]);
+    EXPECT_TRUE (sameModel (model->singleInputModel, before->singleInputModel));
+    EXPECT_TRUE (sameModel (model->twoInputModel, before->twoInputModel));
+    EXPECT_TRUE (sameModel (model->threeInputModel, before->threeInputModel));
+}
+
+TEST (ModelInference, ResetStateClearsTheModelInUse)
+{
+    auto model = std::make_unique<RT_LSTM>();
+    model->load_json (toBlock (singleInputDocumentText()));
+    model->load_json (toBlock (threeInputDocument().dump()));
+    model->load_json (toBlock (twoInputDocumentText()));
+    ASSERT_EQ (model->inputSize, 2);
+
+    auto run = [&model]
+    {
+        std::vector<float> block (64, 0.3f);
+        model->processSamples (block.data(), 64);
+        model->processSamples (block.data(), 64, 0.5f);
+        const float x[3] = { 0.3f, 0.5f, -0.2f };
+        for (int k = 0; k < 4; ++k) // nothing in the product runs the three-input model
+            (void) model->threeInputModel.forward<xsimd::default_arch> (x);
+    };
+
+    struct Case
+    {
+        int inputSize;
+        bool clearsSingle, clearsTwo;
+    };
+
+    for (const auto& c : { Case{ 1, true, false }, Case{ 2, false, true }, Case{ 3, false, true }, Case{ 4, false, true } })
+    {
+        run();
+        ASSERT_FALSE (stateIsZero (model->singleInputModel));
+        ASSERT_FALSE (stateIsZero (model->twoInputModel));
+        ASSERT_FALSE (stateIsZero (model->threeInputModel));
+
+        model->inputSize = c.inputSize;
+        model->resetState();
+
+        EXPECT_EQ (stateIsZero (model->singleInputModel), c.clearsSingle) << "inputSize " << c.inputSize;
+        EXPECT_EQ (stateIsZero (model->twoInputModel), c.clearsTwo) << "inputSize " << c.inputSize;
+        EXPECT_FALSE (stateIsZero (model->threeInputModel)) << "inputSize " << c.inputSize;
+        model->singleInputModel.reset();
+        model->twoInputModel.reset();
+    }
+
+    // After a reset the model runs as if new.
+    auto fresh = loaded (singleInputDocumentText());
+    model->inputSize = 1;
+    model->resetState();
+    auto a = input(), b = input();
+    a.resize (500);
+    b.resize (500);
+    model->processSamples (a.data(), 500);
+    fresh->processSamples (b.data(), 500);
+    EXPECT_EQ (a, b);
+}
+
+TEST (ModelInference, CopiesCarryWeightsAndState)
+{
+    auto original = loaded (singleInputDocumentText());
+    auto warm = input();
+    original->processSamples (warm.data(), 1000);
+
+    auto copy = std::make_unique<RT_LSTM>();
+    *copy = *original; // copy assignment, as the processor does for the second channel
+    EXPECT_TRUE (sameModel (copy->singleInputModel, original->singleInputModel));
+    EXPECT_EQ (copy->inputSize, original->inputSize);
+
+    auto a = input(), b = input();
+    original->processSamples (a.data() + 1000, 2000);
+    copy->processSamples (b.data() + 1000, 2000);
+    EXPECT_EQ (a, b);
+
+    copy->resetState();
+    EXPECT_TRUE (stateIsZero (copy->singleInputModel));
+    EXPECT_FALSE (stateIsZero (original->singleInputModel));
+}

@@ -1,0 +1,523 @@
+#include "PresetTestFixture.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace vexo::test;
+
+namespace
+{
+    // A value away from the default for every parameter, in host index order.
+    const std::pair<const char*, float> changedValues[]{
+        { "driveKnob", 0.5f },
+        { "distruktSlider", 0.25f },
+        { "intrimKnob", -3.0f },
+        { "outtrimKnob", 4.5f },
+        { "drymixKnob", 40.0f },
+        { "lpKnob", 8000.0f },
+        { "hpKnob", 120.0f },
+        { "autoGainButton", 1.0f },
+        { "monoButton", 0.0f },
+    };
+
+    void changeEveryParameter (ZuduzarezAudioProcessor& processor)
+    {
+        for (const auto& [id, value] : changedValues)
+            setPlain (processor, id, value);
+
+        ASSERT_TRUE (pumpUntil ([&]
+            { return treeHoldsParameterValues (processor); }));
+    }
+
+    /** Every parameter node of a preset names a parameter of `processor` and holds its default, if any value. */
+    void expectDefaultValues (const juce::ValueTree& preset, ZuduzarezAudioProcessor& processor)
+    {
+        for (const auto& child : preset)
+        {
+            const auto id = child["id"].toString();
+            auto* p = processor.parameterTree->getParameter (id);
+            ASSERT_NE (p, nullptr) << id;
+
+            if (child.hasProperty ("value"))
+            {
+                EXPECT_FLOAT_EQ ((float) child["value"], p->convertFrom0to1 (p->getDefaultValue())) << id;
+            }
+        }
+    }
+
+    void expectDefaults (ZuduzarezAudioProcessor& processor)
+    {
+        for (auto* p : processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+            EXPECT_FLOAT_EQ (ranged->getValue(), ranged->getDefaultValue()) << ranged->paramID;
+        }
+    }
+
+    juce::MemoryBlock stateOf (ZuduzarezAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    /** Loads one file through the manager the way the browser does, as its only listed preset. */
+    void loadFile (ZuduzarezAudioProcessor& processor, const juce::File& file)
+    {
+        auto& manager = *processor.presetManager;
+        manager.presetPaths = { file.getFullPathName() };
+        manager.loadPreset (0);
+    }
+} // namespace
+
+TEST_F (PresetFolderTest, FirstStartWritesOnlyADefaultPresetThatRestoresEveryDefault)
+{
+    ASSERT_FALSE (home.getChildFile (".config").exists());
+    auto processor = makeProcessor();
+
+    EXPECT_EQ (processor->presetManager->presetFolder, presetFolder);
+    EXPECT_EQ (listTree (presetFolder), juce::StringArray ("Default.rcp"));
+    EXPECT_FALSE (legacyFolder.exists());
+
+    const auto preset = readPresetTree (presetFolder.getChildFile ("Default.rcp"));
+    EXPECT_EQ (preset.getType().toString(), "Vexo");
+    EXPECT_EQ (preset.getPropertyName (0).toString(), "Current_Selected_Preset");
+    EXPECT_EQ (preset.getPropertyName (1).toString(), "Preset_Has_Been_Modified");
+    EXPECT_EQ (preset["Current_Selected_Preset"].toString(), "Default");
+    EXPECT_TRUE (preset["Preset_Has_Been_Modified"].isBool());
+    EXPECT_FALSE ((bool) preset["Preset_Has_Been_Modified"]);
+    ASSERT_EQ (preset.getNumChildren(), 9);
+    expectDefaultValues (preset, *processor);
+
+    EXPECT_EQ (currentPresetName (*processor), "Default");
+    EXPECT_FALSE ((bool) modifiedFlag (*processor));
+    EXPECT_TRUE (processor->presetManager->presetPaths.isEmpty());
+
+    changeEveryParameter (*processor);
+    loadFile (*processor, presetFolder.getChildFile ("Default.rcp"));
+    expectDefaults (*processor);
+    EXPECT_TRUE (chooser.requests.empty());
+}
+
+TEST_F (PresetFolderTest, LegacyPresetsAreCopiedOnceWithTheirSubFolders)
+{
+    const std::pair<const char*, const char*> legacyFiles[]{
+        { "Warm.rcp", "warm" },
+        { "Drums/Kick.rcp", "kick" },
+        { "Drums/Snares/Crack.rcp", "crack" },
+        { "Notes.txt", "notes" },
+    };
+
+    for (const auto& [path, content] : legacyFiles)
+        writeText (legacyFolder.getChildFile (path), content);
+
+    ASSERT_TRUE (legacyFolder.getChildFile ("Empty").createDirectory());
+
+    {
+        auto processor = makeProcessor();
+    }
+
+    for (const auto& [path, content] : legacyFiles)
+    {
+        EXPECT_EQ (presetFolder.getChildFile (path).loadFileAsString(), content) << path;
+        EXPECT_EQ (legacyFolder.getChildFile (path).loadFileAsString(), content) << path;
+    }
+
+    EXPECT_TRUE (presetFolder.getChildFile ("Empty").isDirectory());
+    EXPECT_TRUE (presetFolder.getChildFile ("Default.rcp").existsAsFile());
+    EXPECT_FALSE (legacyFolder.getChildFile ("Default.rcp").exists());
+
+    // Later changes on either side are never carried over again.
+    writeText (legacyFolder.getChildFile ("Late.rcp"), "late");
+    ASSERT_TRUE (presetFolder.getChildFile ("Warm.rcp").deleteFile());
+    const auto before = listTree (presetFolder);
+
+    {
+        auto processor = makeProcessor();
+    }
+
+    EXPECT_EQ (listTree (presetFolder), before);
+}
+
+TEST_F (PresetFolderTest, DefaultPresetIsWrittenOnlyWhenNoFileHasThatName)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> prepare;
+        std::function<void (const juce::File&, ZuduzarezAudioProcessor&)> check;
+    };
+
+    const auto freshDefault = [] (const juce::File& file, ZuduzarezAudioProcessor& processor)
+    {
+        const auto preset = readPresetTree (file);
+        ASSERT_TRUE (preset.isValid());
+        EXPECT_EQ (preset["Current_Selected_Preset"].toString(), "Default");
+        EXPECT_EQ (preset.getNumChildren(), 9);
+        expectDefaultValues (preset, processor);
+    };
+
+    const Case cases[]{
+        { "missing", [] (const juce::File&) {}, freshDefault },
+        { "existing file", [] (const juce::File& file)
+            { writeText (file, "kept"); },
+            [] (const juce::File& file, ZuduzarezAudioProcessor&)
+            { EXPECT_EQ (file.loadFileAsString(), "kept"); } },
+        { "empty folder of that name", [] (const juce::File& file)
+            { ASSERT_TRUE (file.createDirectory()); },
+            [this] (const juce::File& file, ZuduzarezAudioProcessor&)
+            {
+                EXPECT_TRUE (file.isDirectory());
+                EXPECT_EQ (listTree (presetFolder), juce::StringArray ("Default.rcp"));
+            } },
+    };
+
+    const auto defaultFile = presetFolder.getChildFile ("Default.rcp");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (presetFolder.deleteRecursively());
+        ASSERT_TRUE (presetFolder.createDirectory());
+        c.prepare (defaultFile);
+
+        auto processor = makeProcessor();
+        c.check (defaultFile, *processor);
+        EXPECT_EQ (currentPresetName (*processor), "Default");
+        EXPECT_FALSE ((bool) modifiedFlag (*processor));
+    }
+}
+
+TEST_F (PresetFolderTest, DeletedDefaultPresetComesBackWithDefaultsDespiteARestoredProject)
+{
+    juce::MemoryBlock project;
+
+    {
+        auto processor = makeProcessor();
+        changeEveryParameter (*processor);
+        project = stateOf (*processor);
+    }
+
+    ASSERT_TRUE (presetFolder.getChildFile ("Default.rcp").deleteFile());
+
+    auto processor = makeProcessor();
+    processor->setStateInformation (project.getData(), (int) project.getSize());
+
+    loadFile (*processor, presetFolder.getChildFile ("Default.rcp"));
+    expectDefaults (*processor);
+}
+
+TEST_F (PresetFolderTest, SaveDialogProposesTheFirstFreeNewPresetName)
+{
+    struct Case
+    {
+        juce::StringArray existing;
+        const char* proposed;
+    };
+
+    const Case cases[]{
+        { {}, "New Preset.rcp" },
+        { { "New Preset.rcp" }, "New Preset (2).rcp" },
+        { { "New Preset.rcp", "New Preset (2).rcp" }, "New Preset (3).rcp" },
+        { { "New Preset (2).rcp" }, "New Preset.rcp" },
+    };
+
+    auto processor = makeProcessor();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.proposed);
+        ASSERT_TRUE (presetFolder.deleteRecursively());
+        ASSERT_TRUE (presetFolder.createDirectory());
+
+        for (const auto& name : c.existing)
+            writeText (presetFolder.getChildFile (name), "x");
+
+        chooser.requests.clear();
+        processor->presetManager->savePresetInternal (nullptr, {});
+
+        ASSERT_EQ (chooser.requests.size(), 1u);
+        const auto& request = chooser.requests.front();
+        EXPECT_EQ (request.title, "Choose output file location...");
+        EXPECT_EQ (request.initialFile, presetFolder.getChildFile (c.proposed));
+        EXPECT_EQ (request.pattern, "*.rcp");
+        EXPECT_EQ (request.flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting);
+    }
+}
+
+TEST_F (PresetFolderTest, SavingWritesExactlyTheStateWithItsOwnNameAndACleanFlag)
+{
+    auto processor = makeProcessor();
+    auto& state = processor->parameterTree->state;
+    const auto target = presetFolder.getChildFile ("My Sound.rcp");
+
+    state.setProperty ("Current_Selected_Preset", "Something Else", nullptr);
+    state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+    changeEveryParameter (*processor);
+
+    chooser.answer = target;
+    processor->presetManager->savePresetInternal (nullptr, {});
+
+    EXPECT_EQ (currentPresetName (*processor), "My Sound");
+    EXPECT_FALSE ((bool) modifiedFlag (*processor));
+
+    EXPECT_EQ (bytesOf (target), stateOf (*processor));
+
+    const auto preset = readPresetTree (target);
+    EXPECT_EQ (preset["Current_Selected_Preset"].toString(), "My Sound");
+    EXPECT_TRUE (preset["Preset_Has_Been_Modified"].isBool());
+    EXPECT_FALSE ((bool) preset["Preset_Has_Been_Modified"]);
+}
+
+TEST_F (PresetFolderTest, SavingOntoAPresetReplacesItWithoutGrowingOrLeavingFilesBehind)
+{
+    auto processor = makeProcessor();
+    const auto target = presetFolder.getChildFile ("Keeper.rcp");
+    writeText (target, juce::String::repeatedString ("old bytes ", 200));
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        setPlain (*processor, "driveKnob", 0.2f + 0.1f * (float) round);
+        ASSERT_TRUE (pumpUntil ([&]
+            { return treeHoldsParameterValues (*processor); }));
+        processor->presetManager->savePresetInternal (nullptr, target);
+
+        EXPECT_EQ (bytesOf (target), stateOf (*processor));
+    }
+
+    EXPECT_EQ (listTree (presetFolder), juce::StringArray ("Default.rcp", "Keeper.rcp"));
+}
+
+TEST_F (PresetFolderTest, CancelledSaveWritesNothingAndLeavesNoCurrentPreset)
+{
+    auto processor = makeProcessor();
+    processor->parameterTree->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+    const auto before = listTree (presetFolder);
+
+    chooser.answer = juce::File();
+    processor->presetManager->savePresetInternal (nullptr, {});
+
+    EXPECT_EQ (chooser.requests.size(), 1u);
+    EXPECT_EQ (listTree (presetFolder), before);
+    EXPECT_EQ (currentPresetName (*processor), "");
+    EXPECT_TRUE (modifiedFlag (*processor).isBool());
+    EXPECT_FALSE ((bool) modifiedFlag (*processor));
+}
+
+TEST_F (PresetFolderTest, SaveSkipsTheListenerItWasGiven)
+{
+    struct CountingListener : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override { changes.add (property.toString()); }
+        juce::StringArray changes;
+    };
+
+    auto processor = makeProcessor();
+    CountingListener excluded, other;
+    auto& state = processor->parameterTree->state;
+    state.addListener (&excluded);
+    state.addListener (&other);
+    state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+    excluded.changes.clear();
+    other.changes.clear();
+
+    processor->presetManager->savePresetInternal (&excluded, presetFolder.getChildFile ("Quiet.rcp"));
+
+    EXPECT_TRUE (excluded.changes.isEmpty());
+    EXPECT_EQ (other.changes, juce::StringArray ("Current_Selected_Preset", "Preset_Has_Been_Modified"));
+    state.removeListener (&excluded);
+    state.removeListener (&other);
+}
+
+TEST_F (PresetFolderTest, RenamedPresetKeepsTheNameItWasSavedUnder)
+{
+    auto processor = makeProcessor();
+    const auto original = presetFolder.getChildFile ("Original.rcp");
+    const auto renamed = presetFolder.getChildFile ("Renamed.rcp");
+    processor->presetManager->savePresetInternal (nullptr, original);
+    ASSERT_TRUE (original.moveFileTo (renamed));
+
+    processor->parameterTree->state.setProperty ("Current_Selected_Preset", "Other", nullptr);
+    loadFile (*processor, renamed);
+
+    EXPECT_EQ (currentPresetName (*processor), "Original");
+}
+
+TEST_F (PresetFolderTest, PresetSavedByOneInstanceRestoresEveryParameterInAnother)
+{
+    const auto target = presetFolder.getChildFile ("Everything.rcp");
+    auto source = makeProcessor();
+    changeEveryParameter (*source);
+    source->presetManager->savePresetInternal (nullptr, target);
+
+    auto other = makeProcessor();
+    other->parameterTree->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+    loadFile (*other, target);
+
+    for (const auto& [id, value] : changedValues)
+    {
+        EXPECT_NEAR (plain (*other, id), value, 1.0e-4f) << id;
+        EXPECT_FLOAT_EQ (plain (*other, id), plain (*source, id)) << id;
+    }
+
+    EXPECT_EQ (currentPresetName (*other), "Everything");
+    EXPECT_FALSE ((bool) modifiedFlag (*other));
+    EXPECT_TRUE (chooser.requests.empty());
+}
+
+TEST_F (PresetFolderTest, FilesThatAreNotPresetsChangeNothing)
+{
+    auto processor = makeProcessor();
+    changeEveryParameter (*processor);
+    processor->parameterTree->state.setProperty ("Current_Selected_Preset", "Mine", nullptr);
+    processor->parameterTree->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+    const auto before = stateOf (*processor);
+    const std::pair<const char*, std::function<void (const juce::File&)>> cases[]{
+        { "text", [] (const juce::File& f)
+            { writeText (f, "these are my notes"); } },
+        { "empty", [] (const juce::File& f)
+            { ASSERT_TRUE (f.create()); } },
+        { "truncated", [&] (const juce::File& f)
+            { ASSERT_TRUE (f.replaceWithData (before.getData(), before.getSize() / 2)); } },
+        { "folder", [] (const juce::File& f)
+            { ASSERT_TRUE (f.createDirectory()); } },
+    };
+
+    for (const auto& [name, make] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto file = presetFolder.getChildFile (juce::String (name) + ".rcp");
+        make (file);
+
+        loadFile (*processor, file);
+        EXPECT_EQ (stateOf (*processor), before);
+    }
+
+    EXPECT_TRUE (chooser.requests.empty());
+}
+
+TEST_F (PresetFolderTest, MissingListedPresetAsksForAFileToLoad)
+{
+    auto processor = makeProcessor();
+    auto& manager = *processor->presetManager;
+    const auto elsewhere = home.getChildFile ("Elsewhere.rcp");
+    changeEveryParameter (*processor);
+    manager.savePresetInternal (nullptr, elsewhere);
+    processor->parameterTree->state.setProperty ("Current_Selected_Preset", "Before", nullptr);
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray listed;
+        int index;
+        juce::File answer;
+        const char* expectedName;
+    };
+
+    const Case cases[]{
+        { "gone, cancelled", { presetFolder.getChildFile ("Gone.rcp").getFullPathName() }, 0, {}, "Before" },
+        { "gone, chosen", { presetFolder.getChildFile ("Gone.rcp").getFullPathName() }, 0, elsewhere, "Elsewhere" },
+        { "index past the list", {}, 3, elsewhere, "Elsewhere" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor->parameterTree->state.setProperty ("Current_Selected_Preset", "Before", nullptr);
+        chooser.requests.clear();
+        chooser.answer = c.answer;
+        manager.presetPaths = c.listed;
+
+        manager.loadPreset (c.index);
+
+        ASSERT_EQ (chooser.requests.size(), 1u);
+        const auto& request = chooser.requests.front();
+        EXPECT_EQ (request.title, "Choose preset...");
+        EXPECT_EQ (request.initialFile, presetFolder);
+        EXPECT_EQ (request.pattern, "*.rcp");
+        EXPECT_EQ (request.flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
+        EXPECT_EQ (currentPresetName (*processor), c.expectedName);
+    }
+}
+
+namespace
+{
+    /** Makes every write past a few bytes fail, for root too: the kernel refuses to grow any file
+        beyond the limit (EFBIG). The signal that comes with it is ignored while the limit holds.
+    */
+    class ScopedFileSizeLimit
+    {
+    public:
+        explicit ScopedFileSizeLimit (rlim_t bytes)
+        {
+            getrlimit (RLIMIT_FSIZE, &previous);
+            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+            auto limited = previous;
+            limited.rlim_cur = bytes;
+            setrlimit (RLIMIT_FSIZE, &limited);
+        }
+
+        ~ScopedFileSizeLimit()
+        {
+            setrlimit (RLIMIT_FSIZE, &previous);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+
+    private:
+        rlimit previous{};
+        void (*previousHandler) (int) = nullptr;
+    };
+} // namespace
+
+TEST_F (PresetFolderTest, FailedSaveLeavesTheOldPresetUntouched)
+{
+    auto processor = makeProcessor();
+    const auto target = presetFolder.getChildFile ("Precious.rcp");
+    processor->presetManager->savePresetInternal (nullptr, target);
+    const auto original = bytesOf (target);
+    ASSERT_GT (original.getSize(), 16u);
+
+    setPlain (*processor, "driveKnob", 0.9f);
+    ASSERT_TRUE (pumpUntil ([&]
+        { return treeHoldsParameterValues (*processor); }));
+    ASSERT_NE (stateOf (*processor), original);
+
+    {
+        const ScopedFileSizeLimit limit (16);
+        processor->presetManager->savePresetInternal (nullptr, target);
+    }
+
+    EXPECT_EQ (bytesOf (target), original);
+    EXPECT_EQ (listTree (presetFolder), juce::StringArray ("Default.rcp", "Precious.rcp"));
+
+    // Root ignores permissions, so a read-only folder only makes the write fail for other users.
+    if (geteuid() != 0)
+    {
+        ASSERT_TRUE (presetFolder.setReadOnly (true));
+        processor->presetManager->savePresetInternal (nullptr, target);
+        ASSERT_TRUE (presetFolder.setReadOnly (false));
+
+        EXPECT_EQ (bytesOf (target), original);
+        EXPECT_EQ (listTree (presetFolder), juce::StringArray ("Default.rcp", "Precious.rcp"));
+    }
+
+    processor->presetManager->savePresetInternal (nullptr, target);
+    EXPECT_EQ (bytesOf (target), stateOf (*processor));
+}
+
+TEST_F (PresetFolderTest, SaveIntoAPathBelowAFileCreatesNothing)
+{
+    auto processor = makeProcessor();
+    const auto blocker = presetFolder.getChildFile ("Blocker");
+    writeText (blocker, "a file, not a folder");
+    const auto before = listTree (presetFolder);
+
+    chooser.answer = blocker.getChildFile ("Inside.rcp");
+    processor->presetManager->savePresetInternal (nullptr, {});
+
+    EXPECT_EQ (listTree (presetFolder), before);
+    EXPECT_EQ (blocker.loadFileAsString(), "a file, not a folder");
+    EXPECT_EQ (currentPresetName (*processor), "Inside");
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "ProcessorTestUtilities.h"
+
+#include <cmath>
+#include <memory>
+
+namespace vexo::test
+{
+    /** A processor driven the way a host drives it: layout, rate and block size, then blocks. */
+    struct ProcessorHarness
+    {
+        ProcessorHarness (double rate, int blockSize, int channels = 2)
+            : sampleRate (rate)
+            , maximumBlockSize (blockSize)
+            , numChannels (channels)
+        {
+            const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (set);
+            layout.outputBuses.add (set);
+            processor->setBusesLayout (layout);
+        }
+
+        void prepare()
+        {
+            processor->setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
+            processor->prepareToPlay (sampleRate, maximumBlockSize);
+        }
+
+        /** Replaces every machine model with an unloaded one, which passes audio through, so the
+            rest of the chain can be checked sample by sample. */
+        void bypassModels()
+        {
+            for (auto& bank : processor->modelBanks)
+                for (auto& model : bank)
+                    model = RT_LSTM();
+        }
+
+        void process (juce::AudioBuffer<float>& buffer)
+        {
+            juce::MidiBuffer midi;
+            processor->processBlock (buffer, midi);
+        }
+
+        /** Processes a whole signal in blocks of the given size, in place. */
+        void processInBlocks (juce::AudioBuffer<float>& signal, int blockSize)
+        {
+            juce::AudioBuffer<float> block (signal.getNumChannels(), blockSize);
+
+            for (int start = 0; start < signal.getNumSamples(); start += blockSize)
+            {
+                const auto n = juce::jmin (blockSize, signal.getNumSamples() - start);
+                block.setSize (signal.getNumChannels(), n, false, false, true);
+
+                for (int c = 0; c < signal.getNumChannels(); ++c)
+                    block.copyFrom (c, 0, signal, c, start, n);
+
+                process (block);
+
+                for (int c = 0; c < signal.getNumChannels(); ++c)
+                    signal.copyFrom (c, start, block, c, 0, n);
+            }
+        }
+
+        juce::AudioBuffer<float> sine (int numSamples, double hz, float amplitude = 0.5f) const
+        {
+            juce::AudioBuffer<float> buffer (numChannels, numSamples);
+
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < numSamples; ++i)
+                    buffer.setSample (c, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * (c + 1) * i / sampleRate));
+
+            return buffer;
+        }
+
+        double sampleRate;
+        int maximumBlockSize;
+        int numChannels;
+        std::unique_ptr<ZuduzarezAudioProcessor> processor = std::make_unique<ZuduzarezAudioProcessor>();
+    };
+} // namespace vexo::test

@@ -1,0 +1,409 @@
+"""Command-line behaviour of vexo-render: bad input, clamping, presets against --set, mono and
+stereo files, the model chosen for each rate, and the built-in demo.
+
+Usage: render_cli_test.py VEXO_RENDER RESOURCES_DIR TestCaseName
+Every run gets a scratch HOME, so the presets the processor writes never reach the user's folders.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import warnings
+import wave
+
+import numpy as np
+from scipy.io import wavfile
+
+with warnings.catch_warnings():
+    warnings.simplefilter("ignore", DeprecationWarning)
+    import aifc  # deprecated, but the only AIFF writer in Debian's Python
+
+VEXO_RENDER = ""
+RESOURCES = ""
+
+
+class Scratch:
+    """A temporary folder with its own HOME, removed afterwards."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="vexo-render-test-")
+        self.home = os.path.join(self.root, "home")
+        os.makedirs(self.home)
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def run(self, *args, cwd=None):
+        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+        return subprocess.run([VEXO_RENDER, *args], cwd=cwd or self.root, env=env,
+                              capture_output=True, text=True, timeout=300)
+
+    def default_preset(self):
+        """The "Default.rcp" the processor itself writes into the preset folder on start."""
+        return os.path.join(self.home, ".config", "Application Support", "Marrowtone", "Presets",
+                            "Vexo", "Default.rcp")
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def test_signal(rate, seconds, channels, seed=7):
+    """Tones, a sweep and a little noise: enough to drive the model and the filters."""
+    t = np.arange(int(rate * seconds)) / rate
+    rng = np.random.default_rng(seed)
+    left = 0.4 * np.sin(2 * np.pi * 110 * t) + 0.2 * np.sin(2 * np.pi * (300 + 2000 * t) * t) \
+        + 0.05 * rng.standard_normal(t.size)
+    right = 0.3 * np.sin(2 * np.pi * 165 * t + 0.5) + 0.05 * rng.standard_normal(t.size)
+    data = np.stack([left, right], axis=1)[:, :channels]
+    return np.clip(data, -0.95, 0.95)
+
+
+def write_pcm(path, data, rate, sample_width=2, aiff=False):
+    """Writes integer PCM (WAV little-endian, AIFF big-endian); returns the samples as written."""
+    scale = 2 ** (8 * sample_width - 1) - 1
+    ints = np.round(data * scale).astype(np.int32)
+    if aiff:
+        frames = ints.astype(">i4").view(np.uint8).reshape(-1, 4)[:, 4 - sample_width:].tobytes()
+        opener = aifc.open
+    else:
+        frames = ints.astype("<i4").view(np.uint8).reshape(-1, 4)[:, :sample_width].tobytes()
+        opener = wave.open
+    with opener(path, "wb") as f:
+        f.setnchannels(data.shape[1])
+        f.setsampwidth(sample_width)
+        f.setframerate(rate)
+        f.writeframes(frames)
+    return ints.astype(np.float64) / scale
+
+
+def read_float_wav(path):
+    rate, data = wavfile.read(path)
+    assert data.dtype == np.float32, f"{path} is {data.dtype}, not 32-bit float"
+    return rate, data.reshape(len(data), -1)
+
+
+def patched_preset(preset_bytes, values):
+    """A copy of a saved state with some parameters' stored values replaced. Each "value" is a
+    double property right after the parameter's "id" in the value-tree stream."""
+    out = preset_bytes
+    for parameter_id, value in values.items():
+        pattern = re.compile(rb"(\x05" + parameter_id.encode() + rb"\x00value\x00\x01\x09\x04)(.{8})", re.S)
+        out, count = pattern.subn(lambda m: m.group(1) + np.float64(value).tobytes(), out)
+        assert count == 1, f"{parameter_id} not found once in the preset"
+    return out
+
+
+def summary_field(stdout, name):
+    match = re.search(rf"^{name}\s+(.*)$", stdout, re.M)
+    assert match, f"no '{name}' line in:\n{stdout}"
+    return match.group(1)
+
+
+class Case(unittest.TestCase):
+    def setUp(self):
+        self.scratch = Scratch()
+
+    def tearDown(self):
+        self.scratch.close()
+
+    def render_ok(self, *args, cwd=None):
+        result = self.scratch.run(*args, cwd=cwd)
+        self.assertEqual(result.returncode, 0, f"vexo-render {' '.join(args)}\n{result.stderr}")
+        return result
+
+
+class BadInput(Case):
+    """Every case: one line on stderr, exit code 2, and nothing written anywhere."""
+
+    def test_refused_without_writing(self):
+        s = self.scratch
+        inputs = s.path("inputs")
+        out = s.path("out")
+        folder = s.path("folder.wav")
+        for path in (inputs, out, folder):
+            os.makedirs(path)
+
+        song = os.path.join(inputs, "song.wav")
+        write_pcm(song, test_signal(48000, 0.2, 2), 48000)
+        write_pcm(os.path.join(inputs, "three.wav"), np.zeros((100, 3)), 48000)
+        with open(os.path.join(inputs, "noise.wav"), "wb") as f:
+            f.write(b"RIFF\x10\x00\x00\x00WAVEjunkjunkjunk" * 4)
+        with open(os.path.join(inputs, "notes.txt"), "w") as f:
+            f.write("not audio\n")
+        open(os.path.join(inputs, "empty.wav"), "wb").close()
+        write_pcm(os.path.join(inputs, "nothing.wav"), np.zeros((0, 2)), 48000)
+
+        # A real saved state, as the processor writes it, and broken forms of it.
+        self.render_ok(song, "-o", s.path("warmup.wav"), "-q")
+        os.remove(s.path("warmup.wav"))
+        with open(s.default_preset(), "rb") as f:
+            state = f.read()
+        for name, data in {"garbage.rcp": b"\x01\x02\x03 definitely not a value tree",
+                           "empty.rcp": b"",
+                           "truncated.rcp": state[: len(state) // 2],
+                           "other.rcp": b"Other" + state[4:]}.items():
+            with open(os.path.join(inputs, name), "wb") as f:
+                f.write(data)
+
+        with open(os.path.join(RESOURCES, "S950_48.json"), "rb") as f:
+            model = f.read()
+        for name, data in {"broken.json": b"{ \"model_data\": [1, 2,",
+                           "empty-object.json": b"{}",
+                           "truncated.json": model[: len(model) // 2],
+                           "image.json": b"\x89PNG\r\n\x1a\n"}.items():
+            with open(os.path.join(inputs, name), "wb") as f:
+                f.write(data)
+
+        os.symlink(song, os.path.join(inputs, "link.wav"))
+
+        def i(name):
+            return os.path.join(inputs, name)
+
+        o = os.path.join(out, "result.wav")
+        cases = [
+            ("missing input", [i("absent.wav"), "-o", o], "no such file"),
+            ("folder as input", [inputs, "-o", o], "folder"),
+            ("garbage WAV", [i("noise.wav"), "-o", o], "WAV or AIFF"),
+            ("text file", [i("notes.txt"), "-o", o], "WAV or AIFF"),
+            ("empty file", [i("empty.wav"), "-o", o], "WAV or AIFF"),
+            ("no samples", [i("nothing.wav"), "-o", o], "no audio"),
+            ("three channels", [i("three.wav"), "-o", o], "3 channels"),
+            ("unknown parameter", [song, "-o", o, "--set", "gainKnob=1"], "unknown parameter"),
+            ("ID in the wrong case", [song, "-o", o, "--set", "DriveKnob=0.5"], "unknown parameter"),
+            ("word as value", [song, "-o", o, "--set", "driveKnob=loud"], "not a number"),
+            ("empty value", [song, "-o", o, "--set", "driveKnob="], "not a number"),
+            ("number with junk", [song, "-o", o, "--set", "driveKnob=0.5x"], "not a number"),
+            ("not a number value", [song, "-o", o, "--set", "driveKnob=nan"], "not a number"),
+            ("no equals sign", [song, "-o", o, "--set", "driveKnob"], "ID=VALUE"),
+            ("--set without argument", [song, "-o", o, "--set"], "needs a value"),
+            ("garbage preset", [song, "-o", o, "--preset", i("garbage.rcp")], "not a Vexo preset"),
+            ("empty preset", [song, "-o", o, "--preset", i("empty.rcp")], "not a Vexo preset"),
+            ("truncated preset", [song, "-o", o, "--preset", i("truncated.rcp")], "not a Vexo preset"),
+            ("state of another type", [song, "-o", o, "--preset", i("other.rcp")], "not of Vexo"),
+            ("missing preset", [song, "-o", o, "--preset", i("absent.rcp")], "no such preset"),
+            ("broken JSON model", [song, "-o", o, "--model", i("broken.json")], "model document"),
+            ("model without weights", [song, "-o", o, "--model", i("empty-object.json")], "model document"),
+            ("truncated model", [song, "-o", o, "--model", i("truncated.json")], "model document"),
+            ("binary as model", [song, "-o", o, "--model", i("image.json")], "model document"),
+            ("missing model", [song, "-o", o, "--model", i("absent.json")], "no such model"),
+            ("block zero", [song, "-o", o, "--block", "0"], "--block"),
+            ("negative block", [song, "-o", o, "--block", "-64"], "--block"),
+            ("fractional block", [song, "-o", o, "--block", "1.5"], "--block"),
+            ("word as block", [song, "-o", o, "--block", "big"], "--block"),
+            ("huge block", [song, "-o", o, "--block", "100000000"], "--block"),
+            ("--block without value", [song, "-o", o, "--block"], "needs a value"),
+            ("rate zero", ["-o", o, "--rate", "0"], "--rate"),
+            ("rate too low", ["-o", o, "--rate", "100"], "--rate"),
+            ("word as rate", ["-o", o, "--rate", "fast"], "--rate"),
+            ("rate with an input file", [song, "-o", o, "--rate", "44100"], "--rate"),
+            ("unknown option", [song, "-o", o, "--loud"], "unknown option"),
+            ("two inputs", [song, song, "-o", o], "one input"),
+            ("output is the input", [song, "-o", song], "overwrite the input"),
+            ("output is the input by another path", [song, "-o", os.path.join(out, "..", "inputs", "song.wav")],
+             "overwrite the input"),
+            ("output is a link to the input", [song, "-o", i("link.wav")], "overwrite the input"),
+            ("output folder missing", [song, "-o", os.path.join(out, "absent", "x.wav")], "no such folder"),
+            ("output not a WAV name", [song, "-o", os.path.join(out, "x.aiff")], ".wav"),
+            ("output is a folder", [song, "-o", folder], "is a folder"),
+        ]
+
+        before = sorted(os.listdir(inputs))
+        for label, args, message in cases:
+            with self.subTest(label):
+                result = s.run(*args, cwd=out)
+                self.assertEqual(result.returncode, 2, f"{label}: stderr {result.stderr!r}")
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, f"{label}: {result.stderr!r}")
+                self.assertTrue(lines[0].startswith("vexo-render: "), lines[0])
+                self.assertIn(message, lines[0])
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(os.listdir(out), [], f"{label} wrote {os.listdir(out)}")
+                self.assertEqual(sorted(os.listdir(inputs)), before, f"{label} changed the inputs")
+
+
+class ClampedValues(Case):
+    """A value outside its parameter's range is clamped to the nearest end, with a warning."""
+
+    def test_out_of_range_values_render_as_the_range_ends(self):
+        s = self.scratch
+        song = s.path("song.wav")
+        write_pcm(song, test_signal(48000, 0.5, 2), 48000)
+        cases = [("driveKnob", "5", "1"), ("drymixKnob", "-20", "0"), ("lpKnob", "50", "100"),
+                 ("autoGainButton", "3", "1"), ("intrimKnob", "-40", "-12")]
+
+        for parameter, outside, end in cases:
+            with self.subTest(parameter):
+                clamped = self.render_ok(song, "-o", s.path("clamped.wav"), "--set", f"{parameter}={outside}")
+                self.assertRegex(clamped.stderr, rf"^vexo-render: warning: {parameter} = {outside} is outside .* using {end}\n$")
+                exact = self.render_ok(song, "-o", s.path("exact.wav"), "--set", f"{parameter}={end}")
+                self.assertEqual(exact.stderr, "")
+                np.testing.assert_array_equal(read_float_wav(s.path("clamped.wav"))[1],
+                                              read_float_wav(s.path("exact.wav"))[1])
+
+
+class PresetAndSet(Case):
+    """A preset and the same values given with --set render the same audio; --set wins over a preset."""
+
+    values = {"driveKnob": 0.62, "distruktSlider": 0.35, "intrimKnob": -3.5, "outtrimKnob": 2.0,
+              "drymixKnob": 80.0, "lpKnob": 9000.0, "hpKnob": 60.0, "autoGainButton": 1.0, "monoButton": 0.0}
+
+    def test_preset_equals_set(self):
+        s = self.scratch
+        song = s.path("song.wav")
+        write_pcm(song, test_signal(48000, 1.0, 2), 48000)
+
+        self.render_ok(song, "-o", s.path("default.wav"), "-q")
+        with open(s.default_preset(), "rb") as f:
+            state = f.read()
+        with open(s.path("mine.rcp"), "wb") as f:
+            f.write(patched_preset(state, self.values))
+
+        sets = [arg for k, v in self.values.items() for arg in ("--set", f"{k}={v}")]
+        self.render_ok(song, "-o", s.path("preset.wav"), "--preset", s.path("mine.rcp"), "-q")
+        self.render_ok(song, "-o", s.path("set.wav"), *sets, "-q")
+
+        default = read_float_wav(s.path("default.wav"))[1]
+        by_preset = read_float_wav(s.path("preset.wav"))[1]
+        by_set = read_float_wav(s.path("set.wav"))[1]
+        self.assertGreater(np.abs(by_preset - default).max(), 1e-3, "the preset changed nothing")
+        np.testing.assert_allclose(by_preset, by_set, rtol=0, atol=1e-7)
+
+        # --set applies after the preset, so it overrides what the preset holds.
+        self.render_ok(song, "-o", s.path("both.wav"), "--preset", s.path("mine.rcp"),
+                       "--set", "drymixKnob=30", "-q")
+        sets_overridden = [arg for k, v in dict(self.values, drymixKnob=30.0).items()
+                           for arg in ("--set", f"{k}={v}")]
+        self.render_ok(song, "-o", s.path("both-set.wav"), *sets_overridden, "-q")
+        np.testing.assert_allclose(read_float_wav(s.path("both.wav"))[1],
+                                   read_float_wav(s.path("both-set.wav"))[1], rtol=0, atol=1e-7)
+
+
+class ChannelsAndFormats(Case):
+    """Mono stays mono and stereo stays stereo, at the input's rate and length, from WAV or AIFF."""
+
+    def test_layouts_and_formats(self):
+        s = self.scratch
+        cases = [("mono 16-bit WAV", 1, 2, False, 48000),
+                 ("stereo 24-bit WAV", 2, 3, False, 44100),
+                 ("mono AIFF", 1, 2, True, 96000),
+                 ("stereo AIFF", 2, 2, True, 22050)]
+
+        for label, channels, width, aiff, rate in cases:
+            with self.subTest(label):
+                # An odd length, so the last block is a short one.
+                name = s.path(f"in{channels}{width}.{'aiff' if aiff else 'wav'}")
+                write_pcm(name, test_signal(rate, 0.3, channels)[:-37], rate, width, aiff)
+                self.render_ok(name, "-q")
+                out_rate, out = read_float_wav(name.rsplit(".", 1)[0] + "-vexo.wav")
+                self.assertEqual(out_rate, rate)
+                self.assertEqual(out.shape, (int(rate * 0.3) - 37, channels))
+                self.assertTrue(np.isfinite(out).all())
+                self.assertGreater(np.abs(out[len(out) // 2:]).max(), 1e-3)
+
+    def test_mono_file_is_processed_like_each_side_of_a_stereo_one(self):
+        s = self.scratch
+        mono = test_signal(48000, 0.5, 1)
+        write_pcm(s.path("mono.wav"), mono, 48000)
+        write_pcm(s.path("twin.wav"), np.repeat(mono, 2, axis=1), 48000)
+        self.render_ok(s.path("mono.wav"), "-q")
+        self.render_ok(s.path("twin.wav"), "-q")
+        mono_out = read_float_wav(s.path("mono-vexo.wav"))[1]
+        twin_out = read_float_wav(s.path("twin-vexo.wav"))[1]
+        self.assertEqual(mono_out.shape[1], 1)
+        np.testing.assert_array_equal(mono_out[:, 0], twin_out[:, 0])
+        np.testing.assert_array_equal(mono_out[:, 0], twin_out[:, 1])
+
+    def test_output_is_aligned_like_a_host_without_delay_compensation(self):
+        """With the dry share alone, output sample i is input sample i - 2 once the 0.5 s gain
+        ramps have settled, up to the very last sample of the file."""
+        s = self.scratch
+        rate = 48000
+        dry = write_pcm(s.path("in.wav"), test_signal(rate, 1.0, 2)[:-100], rate, 3)
+        self.render_ok(s.path("in.wav"), "-o", s.path("out.wav"), "--set", "drymixKnob=0", "--block", "300", "-q")
+        out = read_float_wav(s.path("out.wav"))[1]
+        self.assertEqual(len(out), len(dry))
+        settled = rate // 2 + 1
+        np.testing.assert_allclose(out[settled:], dry[settled - 2:-2], rtol=0, atol=1e-7)
+
+
+class ModelChoice(Case):
+    """The summary names the model document the processor chose for the file's rate."""
+
+    def test_model_for_each_rate(self):
+        s = self.scratch
+        cases = [(44100, "S950_44.json"), (48000, "S950_48.json"), (88200, "S950_88.json"),
+                 (96000, "S950_96.json"), (192000, "SP1200_192.json"), (22050, "SP1200_192.json"),
+                 (176400, "SP1200_192.json")]
+
+        for rate, document in cases:
+            with self.subTest(rate=rate):
+                write_pcm(s.path("in.wav"), test_signal(rate, 0.05, 2), rate)
+                result = self.render_ok(s.path("in.wav"))
+                self.assertEqual(summary_field(result.stdout, "model"), document)
+
+        result = self.render_ok("--rate", "44100", "-o", s.path("demo.wav"))
+        self.assertEqual(summary_field(result.stdout, "model"), "S950_44.json")
+
+    def test_model_document_replaces_the_embedded_ones(self):
+        s = self.scratch
+        write_pcm(s.path("in.wav"), test_signal(48000, 0.5, 2), 48000)
+        self.render_ok(s.path("in.wav"), "-o", s.path("embedded.wav"), "-q")
+        # The 48 kHz document itself gives the embedded sound; another document changes it.
+        same = self.render_ok(s.path("in.wav"), "-o", s.path("same.wav"), "--model", os.path.join(RESOURCES, "S950_48.json"))
+        other = self.render_ok(s.path("in.wav"), "-o", s.path("other.wav"), "--model", os.path.join(RESOURCES, "SP1200_192.json"))
+        self.assertEqual(summary_field(same.stdout, "model"), "S950_48.json")
+        self.assertEqual(summary_field(other.stdout, "model"), "SP1200_192.json")
+        embedded = read_float_wav(s.path("embedded.wav"))[1]
+        np.testing.assert_array_equal(read_float_wav(s.path("same.wav"))[1], embedded)
+        self.assertGreater(np.abs(read_float_wav(s.path("other.wav"))[1] - embedded).max(), 1e-4)
+
+
+class Demo(Case):
+    """The built-in demo: both files written, the same audio every time, a full summary."""
+
+    def test_demo(self):
+        s = self.scratch
+        first = self.render_ok()
+        self.assertEqual(first.stderr, "", "a render that is not on a terminal prints no progress bar")
+        rate, dry = read_float_wav(s.path("vexo-demo-dry.wav"))
+        _, processed = read_float_wav(s.path("vexo-demo.wav"))
+        self.assertEqual(rate, 48000)
+        self.assertEqual(dry.shape, processed.shape)
+        self.assertEqual(dry.shape[1], 2)
+        self.assertTrue(7.5 <= len(dry) / rate <= 9.0)
+        self.assertAlmostEqual(20 * np.log10(np.abs(dry).max()), -3.0, delta=0.1)
+        self.assertGreater(np.abs(dry[:, 0] - dry[:, 1]).max(), 1e-3, "the demo is stereo")
+        self.assertGreater(np.abs(processed - dry).max(), 1e-3)
+        self.assertFalse([f for f in os.listdir(s.root) if "temp" in f], "temporary files left behind")
+
+        self.assertEqual(summary_field(first.stdout, "latency").split()[0], "2")
+        self.assertRegex(summary_field(first.stdout, "peak"), r"^in -3\.0 dBFS, out -?\d+\.\d dBFS$")
+        self.assertRegex(summary_field(first.stdout, "rms"), r"^in -\d+\.\d dBFS, out -\d+\.\d dBFS$")
+        self.assertRegex(summary_field(first.stdout, "meters"), r"^left \d\.\d{4} \(.*\), right \d\.\d{4} \(.*\)$")
+        self.assertRegex(summary_field(first.stdout, "speed"), r"^\d+\.\dx real time")
+
+        os.makedirs(s.path("again"))
+        help_text = self.render_ok("--help", cwd=s.path("again"))
+        self.assertTrue(help_text.stdout.startswith("usage: vexo-render"))
+        self.assertEqual(os.listdir(s.path("again")), [])
+
+        # Same audio on a second run, into files named after -o in another folder.
+        second = self.render_ok("-o", s.path("again", "take.wav"), "--quiet")
+        self.assertEqual(second.stdout, "")
+        np.testing.assert_array_equal(read_float_wav(s.path("again", "take-dry.wav"))[1], dry)
+        np.testing.assert_array_equal(read_float_wav(s.path("again", "take.wav"))[1], processed)
+
+        self.render_ok("--rate", "96000", "-o", s.path("fast.wav"), "-q")
+        fast_rate, fast = read_float_wav(s.path("fast-dry.wav"))
+        self.assertEqual(fast_rate, 96000)
+        self.assertEqual(len(fast), 2 * len(dry))
+
+
+if __name__ == "__main__":
+    VEXO_RENDER, RESOURCES = sys.argv[1], sys.argv[2]
+    program = unittest.main(argv=[sys.argv[0], "-v", *sys.argv[3:]], exit=False)
+    sys.exit(0 if program.result.wasSuccessful() else 1)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "AudioInput.h"
+
+#include "engine/PluginProcessor.h"
+
+#include <functional>
+
+namespace vexo::render
+{
+    /** How long the processing took, for the real-time factor. */
+    struct RenderTiming
+    {
+        double processingSeconds = 0.0;
+    };
+
+    /** Gives the processor the clip's channel layout (mono in and out, or stereo in and out) and
+        prepares it for the clip's rate and `blockSize`, as a host does before playback. Call before
+        renderInPlace; the processor's state (preset, parameters, models) should be set first. */
+    void prepareForClip (ZuduzarezAudioProcessor& processor, const AudioClip& clip, int blockSize);
+
+    /** Runs the whole clip through the prepared processor in place, block by block; the last block
+        is as long as what is left. Output sample i is what the processor returned for input sample
+        i: nothing is shifted, so the dry share arrives `getLatencySamples()` (2) samples late, as it
+        would in a host without delay compensation. `progress` is told the fraction done. */
+    RenderTiming renderInPlace (ZuduzarezAudioProcessor& processor,
+        AudioClip& clip,
+        int blockSize,
+        const std::function<void (double)>& progress);
+} // namespace vexo::render

@@ -1,0 +1,170 @@
+#include "CommandLine.h"
+
+#include "RenderError.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace vexo::render
+{
+    namespace
+    {
+        constexpr int smallestBlock = 1;
+        constexpr int largestBlock = 65536;
+        constexpr double lowestRateHz = 8000.0;
+        constexpr double highestRateHz = 768000.0;
+
+        /** The whole text must be one finite number: "0.5x", "" and "nan" are refused, where
+            juce::String::getDoubleValue would quietly read 0.5, 0 and 0. */
+        std::optional<double> parseNumber (const juce::String& text)
+        {
+            const auto trimmed = text.trim();
+
+            if (trimmed.isEmpty())
+                return std::nullopt;
+
+            const auto utf8 = trimmed.toStdString();
+            char* end = nullptr;
+            errno = 0;
+            const auto value = std::strtod (utf8.c_str(), &end);
+
+            if (end != utf8.c_str() + utf8.size() || errno == ERANGE || ! std::isfinite (value))
+                return std::nullopt;
+
+            return value;
+        }
+
+        juce::File resolve (const juce::String& path)
+        {
+            return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        }
+
+        class ArgumentReader
+        {
+        public:
+            explicit ArgumentReader (const juce::StringArray& args)
+                : arguments (args)
+            {
+            }
+
+            bool done() const { return next >= arguments.size(); }
+            juce::String take() { return arguments[next++]; }
+
+            juce::String valueFor (const juce::String& option)
+            {
+                if (done())
+                    throw RenderError ((option + " needs a value").toStdString());
+
+                return take();
+            }
+
+        private:
+            const juce::StringArray& arguments;
+            int next = 0;
+        };
+
+        int parseBlockSize (const juce::String& text)
+        {
+            const auto number = parseNumber (text);
+
+            if (! number || *number != std::floor (*number) || *number < smallestBlock || *number > largestBlock)
+                throw RenderError (("--block must be a whole number of samples from " + juce::String (smallestBlock) + " to " + juce::String (largestBlock) + ", got \"" + text + "\"")
+                                       .toStdString());
+
+            return (int) *number;
+        }
+
+        double parseSampleRate (const juce::String& text)
+        {
+            const auto number = parseNumber (text);
+
+            if (! number || *number < lowestRateHz || *number > highestRateHz)
+                throw RenderError (("--rate must be a sample rate in Hz from " + juce::String ((int) lowestRateHz) + " to " + juce::String ((int) highestRateHz) + ", got \"" + text + "\"")
+                                       .toStdString());
+
+            return *number;
+        }
+
+        ParameterSetting parseSetting (const juce::String& text)
+        {
+            if (! text.containsChar ('='))
+                throw RenderError (("--set needs ID=VALUE, got \"" + text + "\"").toStdString());
+
+            ParameterSetting setting;
+            setting.id = text.upToFirstOccurrenceOf ("=", false, false).trim();
+            const auto valueText = text.fromFirstOccurrenceOf ("=", false, false);
+            const auto number = parseNumber (valueText);
+
+            if (! number)
+                throw RenderError (("the value of " + setting.id + " is not a number: \"" + valueText + "\"").toStdString());
+
+            setting.value = (float) *number;
+            return setting;
+        }
+    } // namespace
+
+    RenderOptions parseCommandLine (const juce::StringArray& arguments)
+    {
+        RenderOptions options;
+        ArgumentReader reader (arguments);
+
+        while (! reader.done())
+        {
+            const auto argument = reader.take();
+
+            if (argument == "-h" || argument == "--help")
+                options.showHelp = true;
+            else if (argument == "-o" || argument == "--output")
+                options.output = resolve (reader.valueFor (argument));
+            else if (argument == "--preset")
+                options.preset = resolve (reader.valueFor (argument));
+            else if (argument == "--model")
+                options.model = resolve (reader.valueFor (argument));
+            else if (argument == "--set")
+                options.settings.push_back (parseSetting (reader.valueFor (argument)));
+            else if (argument == "--block")
+                options.blockSize = parseBlockSize (reader.valueFor (argument));
+            else if (argument == "--rate")
+                options.sampleRate = parseSampleRate (reader.valueFor (argument));
+            else if (argument == "-q" || argument == "--quiet")
+                options.quiet = true;
+            else if (argument.startsWith ("-"))
+                throw RenderError (("unknown option " + argument + " (try --help)").toStdString());
+            else if (options.input)
+                throw RenderError (("only one input file can be rendered at a time, got a second: " + argument).toStdString());
+            else
+                options.input = resolve (argument);
+        }
+
+        if (options.input && options.sampleRate)
+            throw RenderError ("--rate sets the rate of the built-in demo; an input file is rendered at its own rate");
+
+        return options;
+    }
+
+    juce::String usageText()
+    {
+        return "usage: vexo-render [INPUT] [-o OUTPUT] [--preset FILE.rcp] [--set ID=VALUE ...]\n"
+               "                   [--block N] [--rate HZ] [--model FILE.json] [--quiet]\n"
+               "\n"
+               "Runs INPUT (WAV or AIFF, mono or stereo) through the Vexo processor as a host would and\n"
+               "writes a 32-bit float WAV, by default INPUT's name with \"-vexo\". Without INPUT it\n"
+               "synthesises an 8 s demo and writes both vexo-demo-dry.wav and vexo-demo.wav (or OUTPUT\n"
+               "and OUTPUT-dry).\n"
+               "\n"
+               "  -o, --output FILE   where to write the processed audio\n"
+               "  --preset FILE.rcp   start from a saved preset\n"
+               "  --set ID=VALUE      set a parameter to a plain value, after any preset; repeatable\n"
+               "                      (driveKnob distruktSlider intrimKnob outtrimKnob drymixKnob\n"
+               "                       lpKnob hpKnob autoGainButton monoButton)\n"
+               "  --block N           samples per processing block (default 512)\n"
+               "  --rate HZ           sample rate of the demo (default 48000)\n"
+               "  --model FILE.json   run this model document instead of the built-in ones\n"
+               "  -q, --quiet         no progress bar and no summary\n"
+               "\n"
+               "The output has the input's length and is not shifted: like a host without delay\n"
+               "compensation, the dry share arrives 2 samples late (the reported latency).\n"
+               "Exit codes: 0 done, 2 bad arguments or input (nothing written), 1 writing failed.\n";
+    }
+} // namespace vexo::render

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace vexo::render
+{
+    /** One "--set ID=VALUE" as typed: the value is parsed, its range is checked later against the
+        parameter it names. */
+    struct ParameterSetting
+    {
+        juce::String id;
+        float value = 0.0f;
+    };
+
+    /** What the command line asks for. Files are absolute, resolved against the working folder. */
+    struct RenderOptions
+    {
+        std::optional<juce::File> input;
+        std::optional<juce::File> output;
+        std::optional<juce::File> preset;
+        std::optional<juce::File> model;
+        std::vector<ParameterSetting> settings;
+        int blockSize = 512;
+        std::optional<double> sampleRate;
+        bool quiet = false;
+        bool showHelp = false;
+    };
+
+    /** Parses the arguments after the program name. Throws RenderError for anything malformed: an
+        unknown option, a missing value, a value that is not a number, a bad block size or rate. */
+    RenderOptions parseCommandLine (const juce::StringArray& arguments);
+
+    /** The help text that --help prints. */
+    juce::String usageText();
+} // namespace vexo::render

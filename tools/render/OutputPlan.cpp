@@ -1,0 +1,61 @@
+#include "OutputPlan.h"
+
+#include "RenderError.h"
+
+#include <filesystem>
+
+namespace vexo::render
+{
+    namespace
+    {
+        bool sameFile (const juce::File& a, const juce::File& b)
+        {
+            if (a == b)
+                return true;
+
+            // Catches another path to the same file: "..", symbolic and hard links.
+            std::error_code error;
+            return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
+        }
+
+        void checkOutputTarget (const juce::File& target)
+        {
+            if (! target.hasFileExtension ("wav"))
+                throw RenderError ((target.getFullPathName() + ": the output is a WAV file and its name must end in .wav").toStdString());
+
+            if (target.isDirectory())
+                throw RenderError ((target.getFullPathName() + ": is a folder").toStdString());
+
+            const auto folder = target.getParentDirectory();
+
+            if (! folder.isDirectory())
+                throw RenderError ((folder.getFullPathName() + ": no such folder for the output").toStdString());
+
+            if (! folder.hasWriteAccess())
+                throw RenderError ((folder.getFullPathName() + ": the output folder is not writable").toStdString());
+        }
+    } // namespace
+
+    OutputPlan planOutputs (const RenderOptions& options)
+    {
+        OutputPlan plan;
+
+        if (options.input)
+        {
+            const auto& input = *options.input;
+            plan.processed = options.output ? *options.output : input.getSiblingFile (input.getFileNameWithoutExtension() + "-vexo.wav");
+
+            if (sameFile (plan.processed, input))
+                throw RenderError ((plan.processed.getFullPathName() + ": the output would overwrite the input").toStdString());
+        }
+        else
+        {
+            plan.processed = options.output ? *options.output : juce::File::getCurrentWorkingDirectory().getChildFile ("vexo-demo.wav");
+            plan.dry = plan.processed.getSiblingFile (plan.processed.getFileNameWithoutExtension() + "-dry.wav");
+            checkOutputTarget (plan.dry);
+        }
+
+        checkOutputTarget (plan.processed);
+        return plan;
+    }
+} // namespace vexo::render

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "CommandLine.h"
+
+namespace vexo::render
+{
+    /** Where a render writes: the processed file and, for the demo, the dry one beside it. */
+    struct OutputPlan
+    {
+        juce::File processed;
+        juce::File dry;
+    };
+
+    /** Works out the output files from the options: OUTPUT, or the input's name with "-vexo", or
+        "vexo-demo.wav" in the working folder; the demo's dry file is the processed name with "-dry".
+        Throws RenderError when a target would overwrite the input, is not named .wav, is a folder, or
+        its folder is missing or not writable. */
+    OutputPlan planOutputs (const RenderOptions& options);
+} // namespace vexo::render

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vexo::render
+{
+    /** A one-line bar on stderr, redrawn in place. It draws only when stderr is a terminal, so logs
+        and pipes stay clean. */
+    class ProgressBar
+    {
+    public:
+        explicit ProgressBar (bool enabled);
+        ~ProgressBar();
+
+        void show (double fraction);
+
+        /** Clears the line, so whatever is printed next starts at the left edge. */
+        void finish();
+
+    private:
+        bool active;
+        int shownPercent = -1;
+    };
+} // namespace vexo::render

@@ -1,0 +1,65 @@
+#include "RenderSummary.h"
+
+#include <cmath>
+
+namespace vexo::render
+{
+    namespace
+    {
+        juce::String db (float value)
+        {
+            return juce::String (value, 1) + " dBFS";
+        }
+
+        juce::String meter (float value)
+        {
+            return juce::String (value, 4) + " (" + juce::String (juce::Decibels::gainToDecibels (value), 1) + " dB)";
+        }
+    } // namespace
+
+    Levels Levels::measure (const juce::AudioBuffer<float>& audio)
+    {
+        double sumOfSquares = 0.0;
+        float peak = 0.0f;
+
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+        {
+            const auto* samples = audio.getReadPointer (c);
+
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+            {
+                peak = std::max (peak, std::abs (samples[i]));
+                sumOfSquares += (double) samples[i] * samples[i];
+            }
+        }
+
+        const auto count = std::max (1, audio.getNumChannels() * audio.getNumSamples());
+        return { juce::Decibels::gainToDecibels (peak), juce::Decibels::gainToDecibels ((float) std::sqrt (sumOfSquares / count)) };
+    }
+
+    juce::String formatSummary (const RenderReport& report)
+    {
+        const auto seconds = report.numSamples / report.sampleRate;
+        const auto speed = report.processingSeconds > 0.0 ? seconds / report.processingSeconds : 0.0;
+        juce::String text;
+
+        text << "input     " << (report.input == juce::File() ? juce::String ("built-in demo") : report.input.getFullPathName()) << "\n";
+
+        if (report.dryOutput != juce::File())
+            text << "dry       " << report.dryOutput.getFullPathName() << "\n";
+
+        text << "output    " << report.output.getFullPathName() << "\n"
+             << "audio     " << (report.channels == 1 ? "mono" : "stereo") << ", " << juce::String (report.sampleRate, 0) << " Hz, "
+             << juce::String (seconds, 2) << " s (" << report.numSamples << " samples), blocks of " << report.blockSize << "\n"
+             << "model     " << report.modelName << "\n"
+             << "latency   " << report.latencySamples << " samples (output not shifted: the dry share is "
+             << report.latencySamples << " samples late)\n"
+             << "peak      in " << db (report.in.peakDb) << ", out " << db (report.out.peakDb) << "\n"
+             << "rms       in " << db (report.in.rmsDb) << ", out " << db (report.out.rmsDb) << "\n"
+             << "meters    left " << meter (report.meterLeft) << ", right " << meter (report.meterRight) << "\n"
+             << "speed     " << juce::String (speed, 1) << "x real time (" << juce::String (report.processingSeconds, 3)
+             << " s for " << juce::String (seconds, 2) << " s of audio)\n";
+
+        return text;
+    }
+} // namespace vexo::render

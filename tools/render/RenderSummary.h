@@ -1,0 +1,36 @@
+#pragma once
+
+#include "AudioInput.h"
+
+namespace vexo::render
+{
+    /** Peak and RMS over all channels, in dBFS (the framework's -100 dB floor for silence). */
+    struct Levels
+    {
+        float peakDb = -100.0f;
+        float rmsDb = -100.0f;
+
+        static Levels measure (const juce::AudioBuffer<float>& audio);
+    };
+
+    /** Everything the closing summary reports. */
+    struct RenderReport
+    {
+        juce::File input;
+        juce::File output;
+        juce::File dryOutput;
+        int channels = 2;
+        double sampleRate = 48000.0;
+        int numSamples = 0;
+        int blockSize = 512;
+        juce::String modelName;
+        int latencySamples = 0;
+        Levels in, out;
+        float meterLeft = 0.0f, meterRight = 0.0f;
+        double processingSeconds = 0.0;
+    };
+
+    /** The summary as printed at the end of a render: latency, levels in and out, the final meter
+        values and the real-time factor. */
+    juce::String formatSummary (const RenderReport& report);
+} // namespace vexo::render

@@ -1,0 +1,128 @@
+"""The network the product runs, its model document, and the error measures."""
+
+import json
+
+import numpy as np
+import torch
+
+HIDDEN = 40
+PRE_EMPHASIS = 0.85
+
+MODEL_DATA = {
+    "model": "SimpleRNN",
+    "input_size": 1,
+    "skip": 1,
+    "output_size": 1,
+    "unit_type": "LSTM",
+    "num_layers": 1,
+    "hidden_size": HIDDEN,
+    "bias_fl": True,
+}
+
+
+class SimpleRNN(torch.nn.Module):
+    """One LSTM layer, a linear output and the input added back (residual)."""
+
+    def __init__(self):
+        super().__init__()
+        self.rec = torch.nn.LSTM(1, HIDDEN, batch_first=True)
+        self.lin = torch.nn.Linear(HIDDEN, 1)
+        # Start as a pass-through so early training only has to learn the colour.
+        torch.nn.init.zeros_(self.lin.weight)
+        torch.nn.init.zeros_(self.lin.bias)
+
+    def forward(self, x, state=None):
+        h, state = self.rec(x, state)
+        return self.lin(h) + x, state
+
+
+def save_document(net, path):
+    state = {k: v.detach().cpu().float().tolist() for k, v in net.state_dict().items()}
+    document = {"model_data": MODEL_DATA, "state_dict": state}
+    with open(path, "w") as f:
+        json.dump(document, f)
+
+
+def load_document(path):
+    with open(path) as f:
+        document = json.load(f)
+    data = document["model_data"]
+    assert data["input_size"] == 1 and data["hidden_size"] == HIDDEN
+    net = SimpleRNN()
+    net.load_state_dict({k: torch.tensor(v, dtype=torch.float32)
+                         for k, v in document["state_dict"].items()})
+    return net
+
+
+def pre_emphasise(y):
+    return y[..., 1:] - PRE_EMPHASIS * y[..., :-1]
+
+
+def esr(target, output):
+    """Error-to-signal ratio over everything given (float64)."""
+    target = np.asarray(target, dtype=np.float64)
+    output = np.asarray(output, dtype=np.float64)
+    return float(np.sum((target - output) ** 2) / np.sum(target ** 2))
+
+
+def esr_loss(target, output):
+    """Training loss: pre-emphasised ESR plus plain ESR, over a batch of chunks."""
+    e = pre_emphasise(target) - pre_emphasise(output)
+    pe = e.pow(2).sum() / (pre_emphasise(target).pow(2).sum() + 1e-10)
+    plain = (target - output).pow(2).sum() / (target.pow(2).sum() + 1e-10)
+    return pe + plain
+
+
+@torch.no_grad()
+def run(net, x):
+    """Runs the network from zero state over each clip of x (clips x samples)."""
+    y, _ = net(torch.as_tensor(x, dtype=torch.float32).unsqueeze(-1))
+    return y.squeeze(-1).numpy()
+
+
+def evaluate(net, x, target):
+    y = run(net, x)
+    return {"esr_pre_emphasis": esr(pre_emphasise(target), pre_emphasise(y.astype(np.float64))),
+            "esr_plain": esr(target, y)}
+
+
+PASS_THROUGH_SLOPE = 0.15  # small enough that tanh(tanh(w x)) stays close to w x
+SATURATED_GATE = 12.0  # sigmoid(12) = 1 - 6e-6
+
+
+@torch.no_grad()
+def fold_output_gain(net, gain, x):
+    """Turns a model of the machine without its output stage into a starting point
+    for the machine with it: gain * (lin(h) + x) = (gain * lin(h) + (gain - 1) x) + x.
+
+    The dense weights are scaled by the gain, and the unit that contributes least to
+    the output over x is rebuilt as a pass-through (input and output gates open,
+    forget gate shut, cell candidate tanh(w x)) that supplies (gain - 1) x. Scaling
+    the dense layer alone leaves the (gain - 1) x term to be learnt from scratch.
+    """
+    n = HIDDEN
+    rec = net.rec
+    h, _ = rec(torch.as_tensor(x, dtype=torch.float32).unsqueeze(-1))
+    h = h.reshape(-1, n)
+    # A unit is cheap to give up when its output barely moves, wherever it is heard:
+    # its mean is kept as a bias in the dense layer and in the other units.
+    fan_out = net.lin.weight[0].abs() + rec.weight_hh_l0.abs().sum(dim=0)
+    j = int(torch.argmin(h.std(dim=0) * fan_out))
+    mean = h[:, j].mean()
+    net.lin.bias += net.lin.weight[0, j] * mean
+    rec.bias_hh_l0 += rec.weight_hh_l0[:, j] * mean
+    rec.weight_hh_l0[:, j] = 0.0
+    rows = [j, n + j, 2 * n + j, 3 * n + j]
+    for r in rows:
+        rec.weight_ih_l0[r] = 0.0
+        rec.weight_hh_l0[r] = 0.0
+        rec.bias_ih_l0[r] = 0.0
+        rec.bias_hh_l0[r] = 0.0
+    rec.bias_ih_l0[j] = SATURATED_GATE  # input gate open
+    rec.bias_ih_l0[n + j] = -SATURATED_GATE  # forget gate shut
+    rec.weight_ih_l0[2 * n + j] = PASS_THROUGH_SLOPE
+    rec.bias_ih_l0[3 * n + j] = SATURATED_GATE  # output gate open
+    net.lin.weight.mul_(gain)
+    net.lin.bias.mul_(gain)
+    net.lin.weight[0, j] = (gain - 1.0) / PASS_THROUGH_SLOPE
+    return j
