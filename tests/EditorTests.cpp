@@ -397,6 +397,44 @@ TEST_F (EditorTest, RateReadoutShowsTheRateAndTakesATypedOne)
     EXPECT_EQ (label.getText(), "23050 Hz ") << "the read-out follows the parameter";
 }
 
+TEST_F (EditorTest, RateReadoutShowsTheWholeRateInItsBox)
+{
+    struct Case
+    {
+        double hostRate;
+        const char* shown;
+    };
+
+    // The shortest common rate and the longest text the read-out can show.
+    for (const auto& c : { Case{ 44100.0, "44100 Hz " }, Case{ 192000.0, "192000 Hz " } })
+    {
+        SCOPED_TRACE (c.shown);
+        processor->setRateAndBufferSizeDetails (c.hostRate, 512);
+        const auto editor = openEditor();
+        auto& label = childOfType<juce::Label> (childOfType<SliderAttachedLabel> (*editor));
+        ASSERT_EQ (label.getText(), c.shown);
+
+        auto& lookAndFeel = label.getLookAndFeel();
+        const auto font = lookAndFeel.getLabelFont (label);
+        const auto area = lookAndFeel.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
+
+        // Wider text would be squeezed, or cut short with an ellipsis.
+        EXPECT_LE (font.getStringWidthFloat (label.getText().trim()), area.getWidth());
+
+        // The outlines where the label lays them out: the component clips whatever leaves its bounds.
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (font, label.getText(), area.getX(), area.getY(), area.getWidth(), area.getHeight(), label.getJustificationType(), 1, label.getMinimumHorizontalScale());
+        juce::Path ink;
+        glyphs.createPath (ink);
+        const auto bounds = ink.getBounds();
+        const auto box = label.getLocalBounds().toFloat();
+
+        EXPECT_TRUE (box.contains (bounds)) << bounds.toString();
+        EXPECT_GE (bounds.getHeight(), box.getHeight() / 2.0f) << "an LCD's digits fill its window";
+        EXPECT_NEAR (bounds.getCentreY(), box.getCentreY(), 2.0f);
+    }
+}
+
 TEST_F (EditorTest, PresetButtonsSaveStepAndDelete)
 {
     // Three presets that differ in their drive, so the loaded one can be told apart.

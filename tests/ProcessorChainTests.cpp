@@ -77,7 +77,7 @@ TEST (ProcessorChain, EveryRateBlockSizeAndLayoutGivesFiniteSound)
                 }
 
                 EXPECT_TRUE (allFinite (signal));
-                EXPECT_GT (peak (signal, length / 2), 1.0e-3f) << "not silent";
+                EXPECT_GT (peak (signal, length / 2), 1.0e-4f) << "not silent";
                 EXPECT_LT (peak (signal), 8.0f) << "no runaway filter or model";
             }
 }

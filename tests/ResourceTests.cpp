@@ -244,7 +244,7 @@ TEST (ResourceFonts, LoadAndDrawTheCharactersTheWindowShows)
 {
     const std::vector<EmbeddedFont> fonts{
         // The rate read-out: a whole number of hertz followed by " Hz ".
-        { BinaryData::jd_lcd_rounded_ttf, BinaryData::jd_lcd_rounded_ttfSize, "DSEG14 Classic", "0123456789 Hz" },
+        { BinaryData::jd_lcd_rounded_ttf, BinaryData::jd_lcd_rounded_ttfSize, "Vexo LCD", "0123456789 Hz" },
         // Preset names are typed by the user.
         { BinaryData::basic_sans_serif_7_ttf,
             BinaryData::basic_sans_serif_7_ttfSize,

@@ -333,13 +333,27 @@ void ZuduzarezAudioProcessor::applyStartupFade (juce::AudioBuffer<float>& buffer
 
 void ZuduzarezAudioProcessor::processToneFilters (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
 {
-    for (int c = 0; c < juce::jmin (2, numChannels); ++c)
-    {
-        auto* samples = buffer.getWritePointer (c);
+    const auto n = buffer.getNumSamples();
 
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            samples[i] = highPassFilters[(size_t) c].processSample (lowPassFilters[(size_t) c].processSample (samples[i]));
+    if (numChannels >= 2)
+    {
+        // Both channels in one loop: their filter chains are independent and overlap in the CPU.
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = highPassFilters[0].processSample (lowPassFilters[0].processSample (left[i]));
+            right[i] = highPassFilters[1].processSample (lowPassFilters[1].processSample (right[i]));
+        }
+
+        return;
     }
+
+    auto* mono = buffer.getWritePointer (0);
+
+    for (int i = 0; i < n; ++i)
+        mono[i] = highPassFilters[0].processSample (lowPassFilters[0].processSample (mono[i]));
 }
 
 void ZuduzarezAudioProcessor::updateMeters (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
@@ -349,11 +363,21 @@ void ZuduzarezAudioProcessor::updateMeters (const juce::AudioBuffer<float>& buff
     const auto* leftSamples = buffer.getReadPointer (0);
     const auto* rightSamples = buffer.getReadPointer (numChannels >= 2 ? 1 : 0);
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    const auto n = buffer.getNumSamples();
+
+    if (n == 0)
+        return;
+
+    for (int i = 0; i < n; ++i)
     {
-        outputLevelLeft.store (left.update (std::abs (leftSamples[i] + leftSamples[i])));
-        outputLevelRight.store (right.update (std::abs (rightSamples[i] + rightSamples[i])));
+        left.update (std::abs (leftSamples[i] + leftSamples[i]));
+        right.update (std::abs (rightSamples[i] + rightSamples[i]));
     }
+
+    // The meters read these at most every 33 ms and see a block's last value in practice, so
+    // publishing once per block shows the same thing without a fenced store per sample.
+    outputLevelLeft.store (left.getEnvelope());
+    outputLevelRight.store (right.getEnvelope());
 }
 
 void ZuduzarezAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
