@@ -8,10 +8,7 @@ import os
 
 import data
 import model
-from train import DOCUMENTS, RESOURCES
-
-BAR_PRE_EMPHASIS = 0.01
-BAR_PLAIN = 0.002
+from train import BAR_PLAIN, BAR_PRE_EMPHASIS, DOCUMENTS, RESOURCES
 
 
 def main():

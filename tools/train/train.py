@@ -23,6 +23,17 @@ DOCUMENTS = {44100: "S950_44.json", 48000: "S950_48.json", 88200: "S950_88.json"
 HERE = os.path.dirname(os.path.abspath(__file__))
 RESOURCES = os.path.normpath(os.path.join(HERE, "..", "..", "resources"))
 
+BAR_PRE_EMPHASIS = 0.01
+BAR_PLAIN = 0.002
+
+
+def score(result, select="bar"):
+    """Checkpoints are ranked by the worse of the two ESRs, each relative to its bar,
+    or (as the first stages of the shipped set were) by the pre-emphasised ESR alone."""
+    if select == "pre-emphasis":
+        return result["esr_pre_emphasis"]
+    return max(result["esr_pre_emphasis"] / BAR_PRE_EMPHASIS, result["esr_plain"] / BAR_PLAIN)
+
 
 def learning_rate(base, update, total, warmup):
     """Ramps up over the first updates (a folded start is easily knocked off its
@@ -47,6 +58,8 @@ def main():
     p.add_argument("--fold-output-gain", action="store_true",
                    help="--init was trained with --unity-gain: fold the output gain into it first")
     p.add_argument("--lr", type=float, default=5e-3)
+    p.add_argument("--select", choices=("bar", "pre-emphasis"), default="bar",
+                   help="how checkpoints are ranked")
     p.add_argument("--warmup", type=int, default=0, help="updates of linear learning-rate ramp")
     p.add_argument("--batch", type=int, default=32)
     p.add_argument("--chunk", type=int, default=2048)
@@ -112,7 +125,7 @@ def main():
             if update % a.validate_every == 0 or update == a.updates:
                 v = model.evaluate(net, x_val, y_val)
                 mark = ""
-                if v["esr_pre_emphasis"] < best["esr_pre_emphasis"]:
+                if score(v, a.select) < score(best, a.select):
                     best, best_state, mark = v, {k: t.clone() for k, t in net.state_dict().items()}, " best"
                 say(f"update {update} loss {np.mean(running):.5f} validation "
                     f"pre {v['esr_pre_emphasis']:.5f} plain {v['esr_plain']:.5f}{mark} "
@@ -134,7 +147,7 @@ def main():
         target = os.path.join(RESOURCES, DOCUMENTS[a.rate])
         if os.path.exists(target):
             current = model.evaluate(model.load_document(target), x_val, y_val)
-            if current["esr_pre_emphasis"] <= result["esr_pre_emphasis"]:
+            if score(current) <= score(result):
                 say(f"kept {target}: it scores {current}")
                 return
         shutil.copyfile(path, target)

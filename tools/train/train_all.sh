@@ -7,7 +7,9 @@
 # to adapt to the new sample period (and, at 192 kHz, to the other voicing).
 # Stages 1 and 2 learn the machine without its line-output gain (the order in which
 # this set was first made); stage 3 folds that gain into each model and fine-tunes it
-# against the whole machine.
+# against the whole machine. Stage 4 redoes 44.1 and 48 kHz with the gentler fine-tune
+# (lower learning rate with a warm-up) that suited the later rates; it replaces the
+# stage-3 documents only where it scores better.
 set -e
 cd "$(dirname "$0")"
 export OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 MKL_NUM_THREADS=1
@@ -15,17 +17,21 @@ py=/usr/bin/python3
 S1=work/stage1
 S2=work/stage2
 S3=work/stage3
+S4=work/stage4
 
-$py train.py --rate 48000 --updates 300 --lr 5e-3 --work $S1 --unity-gain
+$py train.py --select pre-emphasis --rate 48000 --updates 300 --lr 5e-3 --work $S1 --unity-gain
 for r in 44100 96000 88200 192000; do
-    $py train.py --rate $r --updates 100 --lr 2e-3 --work $S1 --unity-gain --init $S1/48000/S950_48.json
+    $py train.py --select pre-emphasis --rate $r --updates 100 --lr 2e-3 --work $S1 --unity-gain --init $S1/48000/S950_48.json
 done
 
-$py train.py --rate 48000 --updates 300 --lr 1e-3 --work $S2 --unity-gain --init $S1/48000/S950_48.json
-$py train.py --rate 44100 --updates 250 --lr 1e-3 --work $S2 --unity-gain --init $S1/44100/S950_44.json
+$py train.py --select pre-emphasis --rate 48000 --updates 300 --lr 1e-3 --work $S2 --unity-gain --init $S1/48000/S950_48.json
+$py train.py --select pre-emphasis --rate 44100 --updates 250 --lr 1e-3 --work $S2 --unity-gain --init $S1/44100/S950_44.json
 
-$py train.py --rate 48000 --updates 150 --lr 1e-3 --work $S3 --install --fold-output-gain --init $S2/48000/S950_48.json
-$py train.py --rate 44100 --updates 150 --lr 1e-3 --work $S3 --install --fold-output-gain --init $S2/44100/S950_44.json
-$py train.py --rate 96000 --updates 100 --lr 3e-4 --warmup 30 --work $S3 --install --fold-output-gain --init $S1/96000/S950_96.json
+$py train.py --select pre-emphasis --rate 48000 --updates 150 --lr 1e-3 --work $S3 --install --fold-output-gain --init $S2/48000/S950_48.json
+$py train.py --select pre-emphasis --rate 44100 --updates 150 --lr 1e-3 --work $S3 --install --fold-output-gain --init $S2/44100/S950_44.json
+$py train.py --select pre-emphasis --rate 96000 --updates 100 --lr 3e-4 --warmup 30 --work $S3 --install --fold-output-gain --init $S1/96000/S950_96.json
 $py train.py --rate 88200 --updates 100 --lr 3e-4 --warmup 30 --work $S3 --install --fold-output-gain --init $S1/88200/S950_88.json
 $py train.py --rate 192000 --updates 600 --lr 1e-3 --warmup 50 --work $S3 --install --fold-output-gain --init $S1/192000/SP1200_192.json
+
+$py train.py --rate 44100 --updates 150 --lr 3e-4 --warmup 30 --work $S4 --install --fold-output-gain --init $S2/44100/S950_44.json
+$py train.py --rate 48000 --updates 150 --lr 3e-4 --warmup 30 --work $S4 --install --fold-output-gain --init $S2/48000/S950_48.json
