@@ -72,120 +72,110 @@ namespace
     }
 } // namespace
 
-// What the product runs: RT_LSTM with the instruction set chosen for this CPU.
-static void modelOneChannel (benchmark::State& state)
+/** Runs `process (samples, n)` block by block over the test signal, one channel. */
+template <typename Process>
+static void runOneChannel (benchmark::State& state, const char* label, Process&& process)
 {
     juce::ScopedNoDenormals noDenormals;
-    auto model = loadedModel();
     std::vector<float> buffer ((size_t) numSamples);
-    state.SetLabel (vexo::models::kernels::best().name);
+    state.SetLabel (label);
 
     for (auto _ : state)
     {
         buffer = testSignal();
         forEachBlock ([&] (int offset, int n)
-            { model->processSamples (buffer.data() + offset, n); });
+            { process (buffer.data() + offset, n); });
         benchmark::DoNotOptimize (buffer.data());
     }
     setCounters (state, "per_sample");
+}
+
+/** Runs `process (left, right, n)` block by block over the test signal on both channels. */
+template <typename Process>
+static void runStereo (benchmark::State& state, const char* label, Process&& process)
+{
+    juce::ScopedNoDenormals noDenormals;
+    std::vector<float> l ((size_t) numSamples), r ((size_t) numSamples);
+    state.SetLabel (label);
+
+    for (auto _ : state)
+    {
+        l = testSignal();
+        r = testSignal();
+        forEachBlock ([&] (int offset, int n)
+            { process (l.data() + offset, r.data() + offset, n); });
+        benchmark::DoNotOptimize (l.data());
+        benchmark::DoNotOptimize (r.data());
+    }
+    setCounters (state, "per_frame");
+}
+
+/** The kernel table of the instruction set named by the benchmark's argument, or null after
+    marking the run as skipped. */
+static const vexo::models::kernels::Table* kernelsFor (benchmark::State& state)
+{
+    const auto* table = vexo::models::kernels::tableFor ((vexo::models::kernels::Isa) state.range (0));
+
+    if (table == nullptr)
+        state.SkipWithError ("instruction set not available on this CPU");
+
+    return table;
+}
+
+// What the product runs: RT_LSTM with the instruction set chosen for this CPU.
+static void modelOneChannel (benchmark::State& state)
+{
+    auto model = loadedModel();
+    runOneChannel (state, vexo::models::kernels::best().name, [&] (float* samples, int n)
+        { model->processSamples (samples, n); });
 }
 BENCHMARK (modelOneChannel)->Unit (benchmark::kMillisecond);
 
 static void modelStereoSeparate (benchmark::State& state)
 {
-    juce::ScopedNoDenormals noDenormals;
     auto left = loadedModel();
     auto right = std::make_unique<RT_LSTM> (*left);
-    std::vector<float> l ((size_t) numSamples), r ((size_t) numSamples);
-    state.SetLabel (vexo::models::kernels::best().name);
-
-    for (auto _ : state)
-    {
-        l = testSignal();
-        r = testSignal();
-        forEachBlock ([&] (int offset, int n)
-            {
-                left->processSamples (l.data() + offset, n);
-                right->processSamples (r.data() + offset, n); });
-        benchmark::DoNotOptimize (l.data());
-        benchmark::DoNotOptimize (r.data());
-    }
-    setCounters (state, "per_frame");
+    runStereo (state, vexo::models::kernels::best().name, [&] (float* l, float* r, int n)
+        {
+            left->processSamples (l, n);
+            right->processSamples (r, n); });
 }
 BENCHMARK (modelStereoSeparate)->Unit (benchmark::kMillisecond);
 
 static void modelStereoPair (benchmark::State& state)
 {
-    juce::ScopedNoDenormals noDenormals;
     auto left = loadedModel();
     auto right = std::make_unique<RT_LSTM> (*left);
-    std::vector<float> l ((size_t) numSamples), r ((size_t) numSamples);
-    state.SetLabel (vexo::models::kernels::best().name);
-
-    for (auto _ : state)
-    {
-        l = testSignal();
-        r = testSignal();
-        forEachBlock ([&] (int offset, int n)
-            { RT_LSTM::processSamplesPair (*left, l.data() + offset, *right, r.data() + offset, n); });
-        benchmark::DoNotOptimize (l.data());
-        benchmark::DoNotOptimize (r.data());
-    }
-    setCounters (state, "per_frame");
+    runStereo (state, vexo::models::kernels::best().name, [&] (float* l, float* r, int n)
+        { RT_LSTM::processSamplesPair (*left, l, *right, r, n); });
 }
 BENCHMARK (modelStereoPair)->Unit (benchmark::kMillisecond);
 
 // Each instruction set on its own: 0 baseline (SSE2), 1 AVX2 + FMA, 2 AVX-512.
 static void kernelOneChannel (benchmark::State& state)
 {
-    const auto* table = vexo::models::kernels::tableFor ((vexo::models::kernels::Isa) state.range (0));
+    const auto* table = kernelsFor (state);
+
     if (table == nullptr)
-    {
-        state.SkipWithError ("instruction set not available on this CPU");
         return;
-    }
 
-    juce::ScopedNoDenormals noDenormals;
     auto model = loadedModel();
-    std::vector<float> buffer ((size_t) numSamples);
-    state.SetLabel (table->name);
-
-    for (auto _ : state)
-    {
-        buffer = testSignal();
-        forEachBlock ([&] (int offset, int n)
-            { table->processSingle (model->singleInputModel, buffer.data() + offset, n); });
-        benchmark::DoNotOptimize (buffer.data());
-    }
-    setCounters (state, "per_sample");
+    runOneChannel (state, table->name, [&] (float* samples, int n)
+        { table->processSingle (model->singleInputModel, samples, n); });
 }
 BENCHMARK (kernelOneChannel)->Unit (benchmark::kMillisecond)->DenseRange (0, 2);
 
 static void kernelStereoPair (benchmark::State& state)
 {
-    const auto* table = vexo::models::kernels::tableFor ((vexo::models::kernels::Isa) state.range (0));
-    if (table == nullptr)
-    {
-        state.SkipWithError ("instruction set not available on this CPU");
-        return;
-    }
+    const auto* table = kernelsFor (state);
 
-    juce::ScopedNoDenormals noDenormals;
+    if (table == nullptr)
+        return;
+
     auto left = loadedModel();
     auto right = std::make_unique<RT_LSTM> (*left);
-    std::vector<float> l ((size_t) numSamples), r ((size_t) numSamples);
-    state.SetLabel (table->name);
-
-    for (auto _ : state)
-    {
-        l = testSignal();
-        r = testSignal();
-        forEachBlock ([&] (int offset, int n)
-            { table->processSinglePair (left->singleInputModel, l.data() + offset, right->singleInputModel, r.data() + offset, n); });
-        benchmark::DoNotOptimize (l.data());
-        benchmark::DoNotOptimize (r.data());
-    }
-    setCounters (state, "per_frame");
+    runStereo (state, table->name, [&] (float* l, float* r, int n)
+        { table->processSinglePair (left->singleInputModel, l, right->singleInputModel, r, n); });
 }
 BENCHMARK (kernelStereoPair)->Unit (benchmark::kMillisecond)->DenseRange (0, 2);
 

@@ -7,18 +7,10 @@
 #include <cmath>
 #include <functional>
 
-namespace
-{
-    juce::Image pictureFromMemory (const char* data, int size)
-    {
-        return juce::ImageCache::getFromMemory (data, size);
-    }
-} // namespace
-
 ZuduzarezAudioProcessorEditor::ZuduzarezAudioProcessorEditor (ZuduzarezAudioProcessor& processorToUse,
     const juce::PropertiesFile::Options& settingsOptions)
     : juce::AudioProcessorEditor (processorToUse)
-    , backgroundImage (pictureFromMemory (BinaryData::SBack_999x848_png, BinaryData::SBack_999x848_pngSize))
+    , backgroundImage (juce::ImageCache::getFromMemory (BinaryData::SBack_999x848_png, BinaryData::SBack_999x848_pngSize))
     , audioProcessor (processorToUse)
     , presetBox (*processorToUse.presetManager)
     , outputMeterLeft (&processorToUse.outputLevelLeft)
@@ -62,7 +54,7 @@ ZuduzarezAudioProcessorEditor::ZuduzarezAudioProcessorEditor (ZuduzarezAudioProc
 
     const auto setUpPresetButton = [this] (RaruzArerezoSimpleButton& button, const char* data, int size, std::function<void()> action)
     {
-        button.buttonImage = pictureFromMemory (data, size);
+        button.buttonImage = juce::ImageCache::getFromMemory (data, size);
         button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
         button.onClick = std::move (action);
         addAndMakeVisible (button);
@@ -77,7 +69,7 @@ ZuduzarezAudioProcessorEditor::ZuduzarezAudioProcessorEditor (ZuduzarezAudioProc
     setUpPresetButton (nextButton, BinaryData::RightPreset_60x60_png, BinaryData::RightPreset_60x60_pngSize, [this]
         { presetBox.selectNextPreset(); });
 
-    const auto meterStrip = pictureFromMemory (BinaryData::VU_meter_single_207x29px_png, BinaryData::VU_meter_single_207x29px_pngSize);
+    const auto meterStrip = juce::ImageCache::getFromMemory (BinaryData::VU_meter_single_207x29px_png, BinaryData::VU_meter_single_207x29px_pngSize);
 
     for (auto* meter : { &outputMeterLeft, &outputMeterRight })
     {
@@ -85,9 +77,9 @@ ZuduzarezAudioProcessorEditor::ZuduzarezAudioProcessorEditor (ZuduzarezAudioProc
         addAndMakeVisible (*meter);
     }
 
-    autoGainButton.buttonImage = pictureFromMemory (BinaryData::autogain_sw_73x120_png, BinaryData::autogain_sw_73x120_pngSize);
+    autoGainButton.buttonImage = juce::ImageCache::getFromMemory (BinaryData::autogain_sw_73x120_png, BinaryData::autogain_sw_73x120_pngSize);
     addAndMakeVisible (autoGainButton);
-    monoButton.buttonImage = pictureFromMemory (BinaryData::mono_st_sw_132x201_png, BinaryData::mono_st_sw_132x201_pngSize);
+    monoButton.buttonImage = juce::ImageCache::getFromMemory (BinaryData::mono_st_sw_132x201_png, BinaryData::mono_st_sw_132x201_pngSize);
     addAndMakeVisible (monoButton);
 
     versionLabel.setText ("Version 1.0", juce::dontSendNotification);
