@@ -1,6 +1,10 @@
+#include "ProcessorHarness.h"
 #include "ProcessorTestUtilities.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace vexo::test;
 
@@ -186,6 +190,79 @@ TEST (State, RoundTripRestoresEveryParameterAndThePresetProperties)
 
     EXPECT_EQ (restored.parameterTree->state.getProperty ("Current_Selected_Preset").toString(), "Crunchy");
     EXPECT_TRUE ((bool) restored.parameterTree->state.getProperty ("Preset_Has_Been_Modified"));
+}
+
+namespace
+{
+    // Every parameter away from its default, as a host's automation leaves them.
+    const std::pair<const char*, float> automatedSettings[]{
+        { "driveKnob", 0.8f },
+        { "distruktSlider", 0.55f },
+        { "intrimKnob", 4.5f },
+        { "outtrimKnob", -7.0f },
+        { "drymixKnob", 62.0f },
+        { "lpKnob", 3000.0f },
+        { "hpKnob", 250.0f },
+        { "autoGainButton", 1.0f },
+        { "monoButton", 0.0f },
+    };
+
+    juce::MemoryBlock saveState (ZuduzarezAudioProcessor& processor)
+    {
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        return saved;
+    }
+
+    /** Restores `saved` into a fresh processor, checks every automated value came back and that
+        saving again gives the same bytes. */
+    void expectRestoresAutomatedSettings (const juce::MemoryBlock& saved)
+    {
+        ZuduzarezAudioProcessor restored;
+        restored.setStateInformation (saved.getData(), (int) saved.getSize());
+
+        for (const auto& [id, value] : automatedSettings)
+            EXPECT_NEAR (plain (restored, id), value, 1.0e-4f) << id;
+
+        EXPECT_EQ (saveState (restored), saved) << "a second save of the restored state differs";
+    }
+} // namespace
+
+TEST (State, SavedAtOnceHoldsWhatTheHostJustSet)
+{
+    // No message loop runs between the host's changes and its save.
+    ZuduzarezAudioProcessor processor;
+
+    for (const auto& [id, value] : automatedSettings)
+        setPlain (processor, id, value);
+
+    expectRestoresAutomatedSettings (saveState (processor));
+}
+
+TEST (State, SavedFromAnotherThreadWhileAudioRuns)
+{
+    vexo::test::ProcessorHarness host (48000.0, 256);
+    host.prepare();
+
+    std::atomic<bool> playing{ true };
+    std::thread audio ([&]
+        {
+            auto block = host.sine (256, 440.0);
+
+            while (playing)
+                host.process (block); });
+
+    for (const auto& [id, value] : automatedSettings)
+        setPlain (*host.processor, id, value);
+
+    juce::MemoryBlock saved;
+    std::thread saver ([&]
+        { saved = saveState (*host.processor); });
+    saver.join();
+    playing = false;
+    audio.join();
+
+    expectRestoresAutomatedSettings (saved);
 }
 
 TEST (State, SavingReplacesTheBlockContent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProcessorTestUtilities.h"
+#include "SettledPreparation.h"
 
 #include <cmath>
 #include <memory>
@@ -26,6 +27,13 @@ namespace vexo::test
         {
             processor->setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
             processor->prepareToPlay (sampleRate, maximumBlockSize);
+        }
+
+        /** Prepares as a host that has been playing: gains at the parameters' values, no fade-in. */
+        void prepareSettled()
+        {
+            processor->setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
+            vexo::prepareSettled (*processor, sampleRate, maximumBlockSize);
         }
 
         /** Replaces every machine model with an unloaded one, which passes audio through, so the

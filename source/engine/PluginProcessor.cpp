@@ -532,8 +532,10 @@ void ZuduzarezAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void ZuduzarezAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // The tree's own timer copies the parameters' values into it only now and then, and a host
+    // may save from any thread: copyState takes the tree's lock and the current values.
     juce::MemoryOutputStream stream (destData, false);
-    parameterTree->state.writeToStream (stream);
+    parameterTree->copyState().writeToStream (stream);
 }
 
 void ZuduzarezAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

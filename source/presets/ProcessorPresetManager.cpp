@@ -80,6 +80,10 @@ void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* list
             juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting });
     }
 
+    // The parameters' latest values go into the tree first: taking them with the state below
+    // would otherwise mark the new preset as modified again.
+    parameterTree->copyState();
+
     // Changed before the state is taken, so the file carries its own name and a cleared flag.
     auto& state = parameterTree->state;
     state.setPropertyExcludingListener (listenerToExclude, currentPresetPropertyId, file.getFileNameWithoutExtension(), nullptr);

@@ -318,16 +318,43 @@ class ChannelsAndFormats(Case):
         np.testing.assert_array_equal(mono_out[:, 0], twin_out[:, 1])
 
     def test_output_is_aligned_like_a_host_without_delay_compensation(self):
-        """With the dry share alone, output sample i is input sample i - 2 once the 0.5 s gain
-        ramps have settled, up to the very last sample of the file."""
+        """With the dry share alone, output sample i is input sample i - 2 from the very first
+        sample of the file to the very last: the render starts at full level."""
         s = self.scratch
         rate = 48000
         dry = write_pcm(s.path("in.wav"), test_signal(rate, 1.0, 2)[:-100], rate, 3)
         self.render_ok(s.path("in.wav"), "-o", s.path("out.wav"), "--set", "drymixKnob=0", "--block", "300", "-q")
         out = read_float_wav(s.path("out.wav"))[1]
         self.assertEqual(len(out), len(dry))
-        settled = rate // 2 + 1
-        np.testing.assert_allclose(out[settled:], dry[settled - 2:-2], rtol=0, atol=1e-7)
+        np.testing.assert_array_equal(out[:2], 0.0)
+        # Within the 24-bit reader's rounding (a float ulp), and not ramping anywhere.
+        np.testing.assert_allclose(out[2:], dry[:-2], rtol=0, atol=2e-7)
+
+
+class SettledStart(Case):
+    """A render sounds like a host that has been playing: no fade-in beyond the processor's
+    three-block start-up fade, at any setting of the gains."""
+
+    def test_level_is_steady_from_the_start(self):
+        s = self.scratch
+        rate, block = 48000, 512
+        rng = np.random.default_rng(3)
+        noise = np.clip(0.25 * rng.standard_normal((2 * rate, 2)), -0.95, 0.95)
+        cases = [("defaults", []),
+                 ("hot drive, auto gain on, trims moved", ["--set", "driveKnob=0.9", "--set", "autoGainButton=1",
+                                                          "--set", "intrimKnob=-6", "--set", "outtrimKnob=4"]),
+                 ("half dry", ["--set", "drymixKnob=50"])]
+        write_pcm(s.path("noise.wav"), noise, rate, 3)
+
+        for label, settings in cases:
+            with self.subTest(label):
+                self.render_ok(s.path("noise.wav"), "-o", s.path("out.wav"), "--block", str(block), "-q", *settings)
+                out = read_float_wav(s.path("out.wav"))[1].astype(np.float64)
+                start = 3 * block  # after the start-up fade
+                first = out[start:start + rate // 10]
+                rest = out[start + rate // 10:]
+                difference = 10 * np.log10(np.mean(first ** 2) / np.mean(rest ** 2))
+                self.assertLess(abs(difference), 0.5, f"first 100 ms {difference:+.2f} dB against the rest")
 
 
 class ModelChoice(Case):

@@ -7,6 +7,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "SettledPreparation.h"
+
 #include <iostream>
 
 namespace
@@ -274,7 +276,7 @@ namespace
         }
 
         plugin.setPlayConfigDetails (channels, channels, reader->sampleRate, blockSize);
-        plugin.prepareToPlay (reader->sampleRate, blockSize);
+        vexo::prepareSettled (plugin, reader->sampleRate, blockSize);
 
         juce::AudioBuffer<float> block (channels, blockSize);
         juce::MidiBuffer midi;

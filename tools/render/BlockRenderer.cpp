@@ -1,6 +1,7 @@
 #include "BlockRenderer.h"
 
 #include "RenderError.h"
+#include "SettledPreparation.h"
 
 #include <chrono>
 
@@ -19,7 +20,7 @@ namespace vexo::render
             throw RenderError (("the processor refuses a " + juce::String (channels) + "-channel layout").toStdString());
 
         processor.setRateAndBufferSizeDetails (clip.sampleRate, blockSize);
-        processor.prepareToPlay (clip.sampleRate, blockSize);
+        vexo::prepareSettled (processor, clip.sampleRate, blockSize);
     }
 
     RenderTiming renderInPlace (ZuduzarezAudioProcessor& processor,

@@ -27,6 +27,20 @@ class Voicing:
     output_gain_db: float = 16.3076
 
 
+# What each version of the machine includes after the converter. The documents in resources/
+# learn the whole machine ("full"); the first training stages learnt the earlier versions, and
+# train_all.sh names them so that it reproduces those stages.
+OUTPUT_STAGES = ("converter", "gain", "full")
+
+# Converter latency in whole samples, per rate. The plug-in mixes the processed path with a dry
+# copy that is 2 samples late, and the machine's filters together with the plug-in's own
+# anti-alias and tone filters already delay the processed path by 0.85 samples at 44.1 kHz,
+# 1.0 at 48, 2.4 at 88.2, 2.6 at 96 and 6.8 at 192 kHz (alignment.py). One sample of
+# converter latency at the two lower rates brings the processed path as close to the dry path
+# as whole samples allow; the higher rates are already later than the dry path.
+CONVERTER_LATENCY = {44100: 1, 48000: 1, 88200: 0, 96000: 0, 192000: 0}
+
+
 S950 = Voicing(saturation_gain=0.8, saturation_bias=0.10, low_pass_hz=17000.0, low_pass_q=0.7071,
                bits=12, shelf_pole_hz=10000.0, shelf_zero_hz=16000.0)
 
@@ -76,9 +90,25 @@ def output_gain(v):
     return 10.0 ** (v.output_gain_db / 20.0)
 
 
-def render(x, fs, v, smooth_quantiser=True, output_stage=True):
+def converter_latency(fs):
+    return CONVERTER_LATENCY.get(fs, 0)
+
+
+def delay(y, samples):
+    """Delays along the last axis, starting from rest."""
+    if samples == 0:
+        return y
+    out = np.zeros_like(y)
+    out[..., samples:] = y[..., :-samples]
+    return out
+
+
+def render(x, fs, v, smooth_quantiser=True, output_stage="full"):
     """Runs the machine from rest over x (1-D or 2-D with time last), in float64.
-    Without the output stage it stops after the de-emphasis, at converter level."""
+    output_stage "converter" stops after the de-emphasis, at converter level; "gain" adds the
+    line-output make-up gain; "full" is the whole machine: the line-output stage inverts the
+    polarity, and the converters add their latency."""
+    assert output_stage in OUTPUT_STAGES
     x = np.asarray(x, dtype=np.float64)
     y = saturate(x, v)
     b, a = low_pass_coefficients(v, fs)
@@ -86,7 +116,11 @@ def render(x, fs, v, smooth_quantiser=True, output_stage=True):
     y = quantise(y, v, smooth_quantiser)
     b, a = shelf_coefficients(v, fs)
     y = signal.lfilter(b, a, y, axis=-1)
-    return y * output_gain(v) if output_stage else y
+    if output_stage == "converter":
+        return y
+    if output_stage == "gain":
+        return y * output_gain(v)
+    return delay(-output_gain(v) * y, converter_latency(fs))
 
 
 def voicing_for_rate(fs):

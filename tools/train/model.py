@@ -90,6 +90,48 @@ PASS_THROUGH_SLOPE = 0.15  # small enough that tanh(tanh(w x)) stays close to w 
 SATURATED_GATE = 12.0  # sigmoid(12) = 1 - 6e-6
 
 
+def _free_unit(net, x, taken=()):
+    """Picks the unit that contributes least to the output over x, folds its mean into the
+    biases of what reads it, and clears every weight in and out of it. Returns its index.
+
+    A unit is cheap to give up when its output barely moves, wherever it is heard."""
+    n = HIDDEN
+    rec = net.rec
+    h, _ = rec(torch.as_tensor(x, dtype=torch.float32).unsqueeze(-1))
+    h = h.reshape(-1, n)
+    fan_out = net.lin.weight[0].abs() + rec.weight_hh_l0.abs().sum(dim=0)
+    cost = h.std(dim=0) * fan_out
+    for t in taken:
+        cost[t] = float("inf")
+    j = int(torch.argmin(cost))
+    mean = h[:, j].mean()
+    net.lin.bias += net.lin.weight[0, j] * mean
+    net.lin.weight[0, j] = 0.0
+    rec.bias_hh_l0 += rec.weight_hh_l0[:, j] * mean
+    rec.weight_hh_l0[:, j] = 0.0
+    for r in (j, n + j, 2 * n + j, 3 * n + j):
+        rec.weight_ih_l0[r] = 0.0
+        rec.weight_hh_l0[r] = 0.0
+        rec.bias_ih_l0[r] = 0.0
+        rec.bias_hh_l0[r] = 0.0
+    return j
+
+
+def _make_copy_unit(net, j, slope, source=None):
+    """Rebuilds unit j as a copy: input and output gates open, forget gate shut, cell
+    candidate tanh(slope * input), so h_j ~ slope * input. The input is the model's input,
+    or the previous output of unit `source`, which makes unit j a one-sample delay."""
+    n = HIDDEN
+    rec = net.rec
+    rec.bias_ih_l0[j] = SATURATED_GATE  # input gate open
+    rec.bias_ih_l0[n + j] = -SATURATED_GATE  # forget gate shut
+    rec.bias_ih_l0[3 * n + j] = SATURATED_GATE  # output gate open
+    if source is None:
+        rec.weight_ih_l0[2 * n + j] = slope
+    else:
+        rec.weight_hh_l0[2 * n + j, source] = slope
+
+
 @torch.no_grad()
 def fold_output_gain(net, gain, x):
     """Turns a model of the machine without its output stage into a starting point
@@ -100,29 +142,48 @@ def fold_output_gain(net, gain, x):
     forget gate shut, cell candidate tanh(w x)) that supplies (gain - 1) x. Scaling
     the dense layer alone leaves the (gain - 1) x term to be learnt from scratch.
     """
-    n = HIDDEN
-    rec = net.rec
-    h, _ = rec(torch.as_tensor(x, dtype=torch.float32).unsqueeze(-1))
-    h = h.reshape(-1, n)
-    # A unit is cheap to give up when its output barely moves, wherever it is heard:
-    # its mean is kept as a bias in the dense layer and in the other units.
-    fan_out = net.lin.weight[0].abs() + rec.weight_hh_l0.abs().sum(dim=0)
-    j = int(torch.argmin(h.std(dim=0) * fan_out))
-    mean = h[:, j].mean()
-    net.lin.bias += net.lin.weight[0, j] * mean
-    rec.bias_hh_l0 += rec.weight_hh_l0[:, j] * mean
-    rec.weight_hh_l0[:, j] = 0.0
-    rows = [j, n + j, 2 * n + j, 3 * n + j]
-    for r in rows:
-        rec.weight_ih_l0[r] = 0.0
-        rec.weight_hh_l0[r] = 0.0
-        rec.bias_ih_l0[r] = 0.0
-        rec.bias_hh_l0[r] = 0.0
-    rec.bias_ih_l0[j] = SATURATED_GATE  # input gate open
-    rec.bias_ih_l0[n + j] = -SATURATED_GATE  # forget gate shut
-    rec.weight_ih_l0[2 * n + j] = PASS_THROUGH_SLOPE
-    rec.bias_ih_l0[3 * n + j] = SATURATED_GATE  # output gate open
+    j = _free_unit(net, x)
+    _make_copy_unit(net, j, PASS_THROUGH_SLOPE)
     net.lin.weight.mul_(gain)
     net.lin.bias.mul_(gain)
     net.lin.weight[0, j] = (gain - 1.0) / PASS_THROUGH_SLOPE
     return j
+
+
+DELAY_SLOPE = 0.05  # the copies below pass through two or four tanh: keep them near linear
+
+
+@torch.no_grad()
+def fold_inversion_and_latency(net, latency, x):
+    """Turns a model m of the machine with a non-inverting output and no converter latency
+    into a starting point for the machine that inverts and is `latency` (0 or 1) samples
+    late. The target is -m[n - L] = -lin(h[n - L]) - x[n - L], and the model adds x[n] back,
+    so its dense layer must give -lin(h[n - L]) - x[n - L] - x[n].
+
+    A free unit copies the input (h_p ~ s x[n]). With one sample of latency every other unit
+    reads that copy's previous output instead of the input, which runs the whole network one
+    sample late, and a second free unit supplies x[n - 1]."""
+    assert latency in (0, 1)
+    n = HIDDEN
+    rec = net.rec
+    p = _free_unit(net, x)
+    units = [p]
+    if latency == 1:
+        d = _free_unit(net, x, taken=units)
+        units.append(d)
+        for k in range(n):
+            if k in units:
+                continue
+            for r in (k, n + k, 2 * n + k, 3 * n + k):
+                rec.weight_hh_l0[r, p] = rec.weight_ih_l0[r, 0] / DELAY_SLOPE
+                rec.weight_ih_l0[r, 0] = 0.0
+        _make_copy_unit(net, d, 1.0, source=p)
+    _make_copy_unit(net, p, DELAY_SLOPE)
+    net.lin.weight.neg_()
+    net.lin.bias.neg_()
+    if latency == 0:
+        net.lin.weight[0, p] = -2.0 / DELAY_SLOPE
+    else:
+        net.lin.weight[0, p] = -1.0 / DELAY_SLOPE
+        net.lin.weight[0, d] = -1.0 / DELAY_SLOPE
+    return units

@@ -53,10 +53,13 @@ def main():
     p.add_argument("--rate", type=int, required=True, choices=sorted(DOCUMENTS))
     p.add_argument("--updates", type=int, required=True)
     p.add_argument("--init", help="model document to start from")
-    p.add_argument("--unity-gain", action="store_true",
-                   help="train against the machine without its output stage")
+    p.add_argument("--machine", choices=machine.OUTPUT_STAGES, default="full",
+                   help="how much of the machine's output stage to learn (README.md)")
     p.add_argument("--fold-output-gain", action="store_true",
-                   help="--init was trained with --unity-gain: fold the output gain into it first")
+                   help="--init learnt the machine up to its converter: fold the output gain into it first")
+    p.add_argument("--fold-inversion", action="store_true",
+                   help="--init learnt the machine with its output gain only: fold the inversion "
+                        "and the converter latency into it first")
     p.add_argument("--lr", type=float, default=5e-3)
     p.add_argument("--select", choices=("bar", "pre-emphasis"), default="bar",
                    help="how checkpoints are ranked")
@@ -84,8 +87,8 @@ def main():
         log.flush()
 
     start = time.process_time()
-    x_train, y_train = data.training_set(a.rate, output_stage=not a.unity_gain)
-    x_val, y_val = data.validation_set(a.rate, output_stage=not a.unity_gain)
+    x_train, y_train = data.training_set(a.rate, output_stage=a.machine)
+    x_val, y_val = data.validation_set(a.rate, output_stage=a.machine)
     say(f"rate {a.rate}: {x_train.shape[0]} training clips, {x_val.shape[0]} validation clips "
         f"of {x_train.shape[1]} samples; init {a.init or 'random'}; {a.updates} updates")
 
@@ -94,6 +97,10 @@ def main():
         gain = machine.output_gain(machine.voicing_for_rate(a.rate))
         unit = model.fold_output_gain(net, gain, x_train[:8])
         say(f"folded output gain {gain:.4f} into the start, unit {unit} rebuilt as pass-through")
+    if a.fold_inversion:
+        latency = machine.converter_latency(a.rate)
+        units = model.fold_inversion_and_latency(net, latency, x_train[:8])
+        say(f"folded the inversion and {latency} sample(s) of latency into the start, units {units} rebuilt")
     opt = torch.optim.Adam(net.parameters(), lr=a.lr)
     best = model.evaluate(net, x_val, y_val)
     best_state = {k: v.clone() for k, v in net.state_dict().items()}
@@ -137,7 +144,7 @@ def main():
     model.save_document(net, path)
     # The number that counts is the one the exported float32 document gives.
     result = model.evaluate(model.load_document(path), x_val, y_val)
-    result.update(rate=a.rate, updates=a.updates, init=a.init, unity_gain=a.unity_gain,
+    result.update(rate=a.rate, updates=a.updates, init=a.init, machine=a.machine,
                   cpu_seconds=round(time.process_time() - start))
     say(f"exported {path}: {result}")
     with open(os.path.join(work, "metrics.json"), "w") as f:
