@@ -20,7 +20,17 @@ namespace
     constexpr double seconds = 0.6;
     constexpr double settleSeconds = 0.2; // the DC and tone high-passes settle; then measure
 
-    const double rates[]{ 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+    struct Rate
+    {
+        double hz;
+        double expectedLag; // processed path against the dry path, in samples
+    };
+
+    // The machine's filters, the chain's own low-passes and the model's whole-sample converter
+    // latency put the processed path this close to the dry path (tools/train/alignment.py). At
+    // 192 kHz the SP1200 voicing's low-pass alone takes about 3 samples, more than the 2 of latency.
+    const Rate rates[]{ { 44100.0, -0.15 }, { 48000.0, 0.02 }, { 88200.0, 0.37 }, { 96000.0, 0.61 }, { 192000.0, 4.6 } };
+    constexpr double lagTolerance = 0.3;
 
     struct Setting
     {
@@ -156,7 +166,7 @@ namespace
 
 TEST (MixAlignment, ProcessedPathIsInPhaseAndInTimeWithTheDryPath)
 {
-    for (const auto rate : rates)
+    for (const auto& [rate, expectedLag] : rates)
         for (const auto& setting : settings)
         {
             SCOPED_TRACE (juce::String (rate) + " Hz, " + setting.label);
@@ -164,34 +174,29 @@ TEST (MixAlignment, ProcessedPathIsInPhaseAndInTimeWithTheDryPath)
             const auto dry = render (rate, setting, 0.0f, noise);
             const auto processed = render (rate, setting, 100.0f, noise);
 
-            const auto atZero = correlation (dry, processed, 0);
-            const auto lag = peakLag (dry, processed);
-            std::printf ("%6.0f Hz %-10s correlation at lag 0 %.3f, processed path %+.2f samples against the dry path\n", rate, setting.label, atZero, lag);
-
-            EXPECT_GE (atZero, 0.9);
+            // Upside down would be near -1; a model a whole sample off would miss the lag by 1.
+            EXPECT_GE (correlation (dry, processed, 0), 0.9);
+            EXPECT_NEAR (peakLag (dry, processed), expectedLag, lagTolerance);
         }
 }
 
 TEST (MixAlignment, BlendKeepsTheLevelAcrossTheDryMixKnob)
 {
-    for (const auto rate : rates)
+    for (const auto& each : rates)
         for (const auto& setting : settings)
-            for (const auto hz : { 50.0, 100.0, 300.0, 1000.0, 3000.0, blendBandTopHz (rate) })
+            for (const auto hz : { 50.0, 100.0, 300.0, 1000.0, 3000.0, blendBandTopHz (each.hz) })
             {
+                const auto rate = each.hz;
                 SCOPED_TRACE (juce::String (rate) + " Hz, " + setting.label + ", " + juce::String (hz) + " Hz sine");
                 const auto input = sine (rate, hz, 0.5f);
                 const auto dryOnly = levelDb (render (rate, setting, 0.0f, input));
                 const auto processedOnly = levelDb (render (rate, setting, 100.0f, input));
-                std::printf ("%6.0f Hz %-10s %6.0f Hz: dry %.2f processed %.2f", rate, setting.label, hz, dryOnly, processedOnly);
 
                 for (const auto mix : { 25.0f, 50.0f, 75.0f })
                 {
                     const auto blended = levelDb (render (rate, setting, mix, input));
-                    std::printf (" | %.0f: %.2f", mix, blended);
                     EXPECT_NEAR (blended, dryOnly, setting.levelWindowDb) << "Dry Mix " << mix;
                     EXPECT_NEAR (blended, processedOnly, setting.levelWindowDb) << "Dry Mix " << mix;
                 }
-
-                std::printf ("\n");
             }
 }

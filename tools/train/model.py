@@ -187,3 +187,28 @@ def fold_inversion_and_latency(net, latency, x):
         net.lin.weight[0, p] = -1.0 / DELAY_SLOPE
         net.lin.weight[0, d] = -1.0 / DELAY_SLOPE
     return units
+
+
+RIDGE = 1e-9  # relative to the mean power of the units' outputs
+
+
+@torch.no_grad()
+def refit_dense(net, x, target):
+    """Refits the dense layer by least squares (in float64) over clips x against the machine's
+    output, for the LSTM as it stands. The dense layer is linear in its weights, so this is its
+    best fit outright: after a fold it recovers most of what the rebuilt units cost.
+
+    A plain fit plays nearly parallel units off against each other with weights near 1000,
+    which magnifies float32 rounding in the plug-in's step fifty-fold; a slight ridge keeps the
+    weights near the size the copy units need (about 50) for a small share of the gain."""
+    h, _ = net.rec(torch.as_tensor(x, dtype=torch.float32).unsqueeze(-1))
+    h = h.reshape(-1, HIDDEN).double().numpy()
+    # The residual adds the input back, so the dense layer has to give what is left.
+    wanted = (np.asarray(target, dtype=np.float64) - np.asarray(x, dtype=np.float64)).reshape(-1)
+    a = np.hstack([h, np.ones((h.shape[0], 1))])
+    normal = a.T @ a
+    ridge = RIDGE * np.trace(normal) / normal.shape[0] * np.eye(HIDDEN + 1)
+    ridge[HIDDEN, HIDDEN] = 0.0  # the bias is not held back
+    solution = np.linalg.solve(normal + ridge, a.T @ wanted)
+    net.lin.weight[0] = torch.as_tensor(solution[:HIDDEN], dtype=torch.float32)
+    net.lin.bias[0] = float(solution[HIDDEN])

@@ -60,6 +60,8 @@ def main():
     p.add_argument("--fold-inversion", action="store_true",
                    help="--init learnt the machine with its output gain only: fold the inversion "
                         "and the converter latency into it first")
+    p.add_argument("--refit-dense", action="store_true",
+                   help="refit the dense layer of the start by least squares before training")
     p.add_argument("--lr", type=float, default=5e-3)
     p.add_argument("--select", choices=("bar", "pre-emphasis"), default="bar",
                    help="how checkpoints are ranked")
@@ -101,6 +103,9 @@ def main():
         latency = machine.converter_latency(a.rate)
         units = model.fold_inversion_and_latency(net, latency, x_train[:8])
         say(f"folded the inversion and {latency} sample(s) of latency into the start, units {units} rebuilt")
+    if a.refit_dense:
+        model.refit_dense(net, x_train[:a.batch], y_train[:a.batch])
+        say(f"refitted the dense layer over {a.batch} training clips")
     opt = torch.optim.Adam(net.parameters(), lr=a.lr)
     best = model.evaluate(net, x_val, y_val)
     best_state = {k: v.clone() for k, v in net.state_dict().items()}

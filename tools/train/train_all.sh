@@ -11,7 +11,9 @@
 # fine-tune (lower learning rate with a warm-up) that suited the later rates. Stage 5
 # starts from the better of the stage-3 and stage-4 models of each rate, folds in the
 # output stage's inversion and the converter latency, and fine-tunes against the whole
-# machine; only its documents are installed.
+# machine. Stage 6 makes the same folds and refits the dense layer by least squares
+# instead of training. Only the documents of stages 5 and 6 are installed, each where it
+# scores better than the one already there.
 set -e
 cd "$(dirname "$0")"
 export OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1 MKL_NUM_THREADS=1
@@ -46,3 +48,8 @@ $py train.py --rate 44100 --updates 150 --lr 3e-4 --warmup 30 --work $S5 --insta
 $py train.py --rate 88200 --updates 150 --lr 3e-4 --warmup 30 --work $S5 --install --fold-inversion --init $S3/88200/S950_88.json
 $py train.py --rate 96000 --updates 150 --lr 3e-4 --warmup 30 --work $S5 --install --fold-inversion --init $S3/96000/S950_96.json
 $py train.py --rate 192000 --updates 150 --lr 3e-4 --warmup 30 --work $S5 --install --fold-inversion --init $S3/192000/SP1200_192.json
+
+for r in 44100:S950_44:$S4 48000:S950_48:$S3 88200:S950_88:$S3 96000:S950_96:$S3 192000:SP1200_192:$S3; do
+    rate=${r%%:*}; rest=${r#*:}; name=${rest%%:*}; from=${rest#*:}
+    $py train.py --rate $rate --updates 0 --work work/stage6 --install --fold-inversion --refit-dense --init $from/$rate/$name.json
+done
