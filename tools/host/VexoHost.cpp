@@ -58,6 +58,20 @@ namespace
         return nullptr;
     }
 
+    /** Vexo's LV2 URI; over VST3 it is the class named Vexo by Marrowtone. */
+    const juce::String vexoUri{ "https://marrowtone.example/plugins/vexo" };
+
+    bool isVexo (const juce::PluginDescription& description)
+    {
+        if (description.pluginFormatName == "LV2")
+            return description.fileOrIdentifier == vexoUri;
+
+        return description.name == "Vexo" && description.manufacturerName == "Marrowtone";
+    }
+
+    /** Loads Vexo from the given bundle. A musician's machine has other plug-ins around it (an LV2
+        world always holds every installed bundle), so the description is chosen by identity,
+        never by position. */
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& formatName, const juce::File& bundle, double sampleRate, int blockSize, juce::String& error)
     {
         std::unique_ptr<juce::AudioPluginFormat> format;
@@ -70,15 +84,14 @@ namespace
         else if (formatName == "lv2")
         {
             format = std::make_unique<juce::LV2PluginFormat>();
-            const auto uris = format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
 
-            if (uris.isEmpty())
+            if (! format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false).contains (vexoUri))
             {
-                error = "no LV2 plug-in found beside " + bundle.getFullPathName();
+                error = vexoUri + " is not beside " + bundle.getFullPathName();
                 return nullptr;
             }
 
-            identifier = uris[0];
+            identifier = vexoUri;
         }
         else
         {
@@ -89,13 +102,12 @@ namespace
         juce::OwnedArray<juce::PluginDescription> descriptions;
         format->findAllTypesForFile (descriptions, identifier);
 
-        if (descriptions.isEmpty())
-        {
-            error = "no plug-in in " + identifier;
-            return nullptr;
-        }
+        for (auto* description : descriptions)
+            if (isVexo (*description))
+                return format->createInstanceFromDescription (*description, sampleRate, blockSize, error);
 
-        return format->createInstanceFromDescription (*descriptions[0], sampleRate, blockSize, error);
+        error = "no Vexo in " + identifier;
+        return nullptr;
     }
 
     bool prepareStereo (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize)
