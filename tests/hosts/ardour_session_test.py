@@ -43,7 +43,7 @@ SCANNER = "/usr/lib/ardour7/ardour-vst3-scanner"
 # Both gains ramp from the start of Ardour's instance (vexo-render's instance may not), and the
 # model's memory of that start fades: compare after it.
 SETTLED_SECONDS = 1.5
-# Relative RMS difference allowed after that: measured about -64 dB; a wrong parameter, a
+# Relative RMS difference allowed after that: measured about -65 dB; a wrong parameter, a
 # missing plug-in or a misaligned render is far above it.
 AGREEMENT_DB = -50.0
 LATENCY_SAMPLES = 2
