@@ -58,20 +58,33 @@ namespace
         return nullptr;
     }
 
-    /** Vexo's LV2 URI; over VST3 it is the class named Vexo by Marrowtone. */
     const juce::String vexoUri{ "https://marrowtone.example/plugins/vexo" };
+
+    /** Vexo's VST3 class ID, ABCDEF01 9182FAEB 'Mrwt' 'Vexo', folded into a description's
+        uniqueId the way the framework's VST3 hosting does it. */
+    int vexoVst3UniqueId()
+    {
+        const uint32_t classId[]{ 0xABCDEF01, 0x9182FAEB, 0x4D727774, 0x5665786F };
+        uint32_t value = 0;
+
+        for (auto word : classId)
+            value = value * 31 + word;
+
+        return (int) value;
+    }
 
     bool isVexo (const juce::PluginDescription& description)
     {
         if (description.pluginFormatName == "LV2")
             return description.fileOrIdentifier == vexoUri;
 
-        return description.name == "Vexo" && description.manufacturerName == "Marrowtone";
+        return description.uniqueId == vexoVst3UniqueId();
     }
 
     /** Loads Vexo from the given bundle. A musician's machine has other plug-ins around it (an LV2
         world always holds every installed bundle), so the description is chosen by identity,
-        never by position. */
+        never by position. An LV2 world keeps the first copy of a URI it meets, and the user's
+        ~/.lv2 comes before the bundle's folder: the tests run with a scratch home. */
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& formatName, const juce::File& bundle, double sampleRate, int blockSize, juce::String& error)
     {
         std::unique_ptr<juce::AudioPluginFormat> format;
