@@ -13,8 +13,10 @@ on a grid counted from when its rate was set, and how much silence Ardour's inst
 before the export starts varies from run to run: the grid, and so the sound, cannot be lined up
 with another instance's. distrukt's recall is checked at a reduced rate.
 
-Ardour's exporter hangs or aborts in a few percent of runs, with any session: every attempt is
-bounded by a timeout, and the test fails only when none of a few attempts completes.
+Ardour's exporter hangs or aborts in a few percent of runs, with any session (more often on a
+loaded machine): every run of an Ardour tool is bounded by a timeout, and the test fails only
+when none of several attempts completes. An attempt completes when the tool exits cleanly and
+its result is whole (an aborted export can leave a full-length file behind).
 
 Usage: ardour_session_test.py VEXO_RENDER SESSION_SCRIPT vst3|lv2 BUNDLE
 """
@@ -49,8 +51,11 @@ AGREEMENT_DB = -50.0
 LATENCY_SAMPLES = 2
 MAX_LAG = 16
 
-ATTEMPTS = 4
-ARDOUR_TIMEOUT_SECONDS = 120
+# Measured on this two-core machine: a run takes 4 to 15 s (the take records 10 s in real time);
+# exports aborted in 1 of 20 runs on a quiet machine and in up to 7 of 15 under a parallel build,
+# and hung in about 1 of 20.
+ATTEMPTS = 8
+ARDOUR_TIMEOUT_SECONDS = 90
 
 
 def ardour_values(plain):
