@@ -27,14 +27,14 @@ local function startDummyEngine ()
 end
 
 local function vexoOnTrack (track)
-	for i = 0, 16 do
-		local processor = track:nth_plugin (i)
-		if processor:isnil () then
-			break
-		end
+	local i = 0
+	local processor = track:nth_plugin (i)
+	while not processor:isnil () do
 		if processor:name () == "Vexo" then
 			return processor
 		end
+		i = i + 1
+		processor = track:nth_plugin (i)
 	end
 	fail ("no Vexo on the track")
 end
@@ -87,9 +87,9 @@ local function create (dir, name, format, seconds, settings)
 	Session:maybe_enable_record (false)
 	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
 
-	local wanted_samples = seconds * sampleRate
+	local wantedSamples = seconds * sampleRate
 	for _ = 1, seconds * 40 do
-		if Session:transport_sample () >= wanted_samples then
+		if Session:transport_sample () >= wantedSamples then
 			break
 		end
 		ARDOUR.LuaAPI.usleep (100000)
@@ -109,7 +109,7 @@ local function create (dir, name, format, seconds, settings)
 	for r in track:playlist ():region_list ():iter () do
 		region = r
 	end
-	if region == nil or region:length ():samples () < wanted_samples then
+	if region == nil or region:length ():samples () < wantedSamples then
 		fail ("the take is shorter than " .. seconds .. " s")
 	end
 
