@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <vector>
 
 using namespace vexo::test;
 
@@ -265,6 +267,72 @@ TEST (State, SavedFromAnotherThreadWhileAudioRuns)
     expectRestoresAutomatedSettings (saved);
 }
 
+TEST (State, RestoringGivesTheHostBackEveryValueItSaved)
+{
+    // What a plug-in validator does: save, move every parameter to values of the host's choosing
+    // (a switch at 0.7 already reads as on), restore, and read back what the host sees.
+    struct SavedCase
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> settings;
+    };
+
+    const SavedCase savedCases[]{
+        { "defaults", {} },
+        { "every parameter moved", { { "driveKnob", 0.42f }, { "distruktSlider", 0.3f }, { "intrimKnob", -3.5f }, { "outtrimKnob", 6.2f }, { "drymixKnob", 37.5f }, { "lpKnob", 8000.0f }, { "hpKnob", 120.0f }, { "autoGainButton", 1.0f }, { "monoButton", 0.0f } } },
+    };
+
+    struct HostCase
+    {
+        const char* what;
+        std::function<float (int index)> value;
+    };
+
+    juce::Random random (12345);
+    const HostCase hostCases[]{
+        { "all at 0.3", [] (int)
+            { return 0.3f; } },
+        { "all at 0.7", [] (int)
+            { return 0.7f; } },
+        { "all at the ends", [] (int index)
+            { return index % 2 == 0 ? 0.0f : 1.0f; } },
+        { "seeded random", [&random] (int)
+            { return random.nextFloat(); } },
+    };
+
+    for (const auto& saved : savedCases)
+    {
+        for (const auto& host : hostCases)
+        {
+            SCOPED_TRACE (juce::String (saved.what) + ", host moved " + host.what);
+            ZuduzarezAudioProcessor processor;
+
+            for (const auto& [id, value] : saved.settings)
+                setPlain (processor, id, value);
+
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+
+            std::vector<float> savedValues;
+
+            for (auto* p : processor.getParameters())
+                savedValues.push_back (p->getValue());
+
+            for (auto* p : processor.getParameters())
+                p->setValueNotifyingHost (host.value (p->getParameterIndex()));
+
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+
+            for (auto* p : processor.getParameters())
+                EXPECT_NEAR (p->getValue(), savedValues[(size_t) p->getParameterIndex()], 1.0e-6f) << p->getName (64);
+
+            juce::MemoryBlock resaved;
+            processor.getStateInformation (resaved);
+            EXPECT_EQ (resaved, state) << "the restored state saves as it was given";
+        }
+    }
+}
+
 TEST (State, SavingReplacesTheBlockContent)
 {
     ZuduzarezAudioProcessor processor;
@@ -355,7 +423,7 @@ TEST (Processor, FreshInstanceIsAtItsDefaults)
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_EQ (processor.getNumPrograms(), 1);
-    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_EQ (processor.getLatencySamples(), 2) << "hosts read the latency before they prepare";
     EXPECT_TRUE (processor.hasEditor());
 }
 

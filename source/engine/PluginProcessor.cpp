@@ -90,6 +90,9 @@ ZuduzarezAudioProcessor::ZuduzarezAudioProcessor()
     };
 
     presetManager = ProcessorPresetManager::setUp (*this);
+
+    // Hosts and validators read the latency before they prepare; the dry path is always 2 late.
+    setLatencySamples (2);
 }
 
 ZuduzarezAudioProcessor::~ZuduzarezAudioProcessor() = default;
@@ -545,8 +548,24 @@ void ZuduzarezAudioProcessor::setStateInformation (const void* data, int sizeInB
 
     auto restored = vexo::readStateStream (data, (size_t) sizeInBytes);
 
-    if (restored.isValid())
-        parameterTree->replaceState (restored);
+    if (! restored.isValid())
+        return;
+
+    parameterTree->replaceState (restored);
+
+    // The tree passes a restored value on only when it differs from the last one it saw, and it
+    // compares snapped values: a switch that a host left at 0.7 already reads as "on", so
+    // restoring "on" would leave the host seeing 0.7. Every parameter takes its restored value.
+    for (auto* parameter : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto restoredValue = ranged->convertTo0to1 (parameterTree->getRawParameterValue (ranged->paramID)->load());
+
+            if (ranged->getValue() != restoredValue)
+                ranged->setValueNotifyingHost (restoredValue);
+        }
+    }
 }
 
 bool ZuduzarezAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,26 +1,22 @@
 #!/bin/sh
-# Ardour's own VST3 scanner indexes the built bundle, as Ardour does when it starts.
-# Exits 77 (reported by ctest as skipped) when Debian's Ardour is not installed.
-# Usage: ardour_vst3_scan.sh VST3_BUNDLE
+# Ardour's own VST3 scanner indexes the built bundle, as Ardour does when it starts, and finds
+# Vexo under its class ID.
+# Usage: ardour_vst3_scan.sh SCANNER VST3_BUNDLE
 set -eu
 
-scanner=/usr/lib/ardour7/ardour-vst3-scanner
-
-if [ ! -x "$scanner" ]; then
-    echo "Ardour 7 is not installed ($scanner): skipped"
-    exit 77
-fi
+scanner=$1
+vexo_id=ABCDEF019182FAEB4D7277745665786F
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # The scanner writes its index under the user's cache folder; keep it in the scratch folder.
 HOME="$scratch" XDG_CACHE_HOME="$scratch/cache" LD_LIBRARY_PATH=/usr/lib/ardour7 \
-    "$scanner" -v "$1"
+    "$scanner" -v "$2"
 
-if ! grep -rqs 'Vexo' "$scratch/cache"; then
-    echo "FAILED: the scanner exited cleanly but indexed no plug-in named Vexo"
+if ! grep -rqs "uid=\"$vexo_id\" name=\"Vexo\" vendor=\"Marrowtone\"" "$scratch/cache"; then
+    echo "FAILED: the scanner exited cleanly but did not index Vexo ($vexo_id)"
     exit 1
 fi
 
-echo "Ardour's scanner indexed Vexo"
+echo "Ardour's scanner indexed Vexo ($vexo_id)"

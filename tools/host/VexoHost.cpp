@@ -60,6 +60,33 @@ namespace
         return nullptr;
     }
 
+    const juce::String vexoUri{ "https://marrowtone.example/plugins/vexo" };
+
+    /** Vexo's VST3 class ID, ABCDEF01 9182FAEB 'Mrwt' 'Vexo', folded into a description's
+        uniqueId the way the framework's VST3 hosting does it. */
+    int vexoVst3UniqueId()
+    {
+        const uint32_t classId[]{ 0xABCDEF01, 0x9182FAEB, 0x4D727774, 0x5665786F };
+        uint32_t value = 0;
+
+        for (auto word : classId)
+            value = value * 31 + word;
+
+        return (int) value;
+    }
+
+    bool isVexo (const juce::PluginDescription& description)
+    {
+        if (description.pluginFormatName == "LV2")
+            return description.fileOrIdentifier == vexoUri;
+
+        return description.uniqueId == vexoVst3UniqueId();
+    }
+
+    /** Loads Vexo from the given bundle. A musician's machine has other plug-ins around it (an LV2
+        world always holds every installed bundle), so the description is chosen by identity,
+        never by position. An LV2 world keeps the first copy of a URI it meets, and the user's
+        ~/.lv2 comes before the bundle's folder: the tests run with a scratch home. */
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& formatName, const juce::File& bundle, double sampleRate, int blockSize, juce::String& error)
     {
         std::unique_ptr<juce::AudioPluginFormat> format;
@@ -72,15 +99,14 @@ namespace
         else if (formatName == "lv2")
         {
             format = std::make_unique<juce::LV2PluginFormat>();
-            const auto uris = format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
 
-            if (uris.isEmpty())
+            if (! format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false).contains (vexoUri))
             {
-                error = "no LV2 plug-in found beside " + bundle.getFullPathName();
+                error = vexoUri + " is not beside " + bundle.getFullPathName();
                 return nullptr;
             }
 
-            identifier = uris[0];
+            identifier = vexoUri;
         }
         else
         {
@@ -91,13 +117,12 @@ namespace
         juce::OwnedArray<juce::PluginDescription> descriptions;
         format->findAllTypesForFile (descriptions, identifier);
 
-        if (descriptions.isEmpty())
-        {
-            error = "no plug-in in " + identifier;
-            return nullptr;
-        }
+        for (auto* description : descriptions)
+            if (isVexo (*description))
+                return format->createInstanceFromDescription (*description, sampleRate, blockSize, error);
 
-        return format->createInstanceFromDescription (*descriptions[0], sampleRate, blockSize, error);
+        error = "no Vexo in " + identifier;
+        return nullptr;
     }
 
     bool prepareStereo (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize)
