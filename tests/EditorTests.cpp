@@ -435,6 +435,38 @@ TEST_F (EditorTest, RateReadoutShowsTheWholeRateInItsBox)
     }
 }
 
+TEST_F (EditorTest, RateReadoutShowsTheRateFromTheFirstPaint)
+{
+    struct Case
+    {
+        double hostRate;
+        float distrukt;
+        const char* shown;
+    };
+
+    // 0 is the knob's minimum and also the slider's own starting value, which the attachment
+    // does not report as a change.
+    const Case cases[] = {
+        { 44100.0, 0.0f, "2000 Hz " },
+        { 48000.0, 0.0f, "2000 Hz " },
+        { 44100.0, 0.5f, "23050 Hz " },
+        { 44100.0, 1.0f, "44100 Hz " },
+        { 96000.0, 1.0f, "96000 Hz " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.hostRate) + " Hz host, rate knob at " + juce::String (c.distrukt));
+        processor->setRateAndBufferSizeDetails (c.hostRate, 512);
+        setPlain (*processor, "distruktSlider", c.distrukt);
+
+        // No message is delivered between opening and this look: it is what the first paint shows.
+        const auto editor = openEditor();
+        auto& label = childOfType<juce::Label> (childOfType<SliderAttachedLabel> (*editor));
+        EXPECT_EQ (label.getText(), c.shown);
+    }
+}
+
 TEST_F (EditorTest, PresetButtonsSaveStepAndDelete)
 {
     // Three presets that differ in their drive, so the loaded one can be told apart.
