@@ -1,8 +1,7 @@
 #include "BinaryData.h"
 #include "ImageComparison.h"
-#include "ProcessorTestUtilities.h"
+#include "PresetTestFixture.h"
 #include "editor/PluginEditor.h"
-#include "presets/ProcessorPresetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +13,6 @@ using namespace vexo::test;
 
 namespace
 {
-    /** A folder of its own for each test, removed afterwards. */
-    struct ScratchFolder
-    {
-        ScratchFolder() { folder.createDirectory(); }
-        ~ScratchFolder() { folder.deleteRecursively(); }
-
-        const juce::File folder = juce::File::createTempFile ("vexo-editor-test");
-    };
-
     /** The reference picture of the window and the README's copy of it are rewritten, instead of
         compared, only when this is set to 1. */
     bool updatingReferenceImages()
@@ -75,9 +65,10 @@ namespace
             throw std::runtime_error ("no such child");
         }
 
-        static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (100); }
+        static void settle() { runMessagesFor (100); }
 
-        ScratchFolder scratch;
+        // Declared before the processor, whose preset set-up then writes into this home folder.
+        ScratchHome scratch;
         juce::PropertiesFile::Options settingsOptions = ZuduzarezAudioProcessorEditor::defaultWindowSettingsOptions();
         std::unique_ptr<ZuduzarezAudioProcessor> processor = std::make_unique<ZuduzarezAudioProcessor>();
     };
@@ -507,8 +498,9 @@ TEST_F (EditorTest, PresetButtonsSaveStepAndDelete)
         EXPECT_NEAR (plain (*processor, "driveKnob"), drives[step.selectedIndex], 1.0e-4) << step.button << " loads the preset";
     }
 
-    processor->presetManager->chooseFile = [this] (const ProcessorPresetManager::FileRequest&)
-    { return presetFolder().getChildFile ("4.rcp"); };
+    DialogScript script;
+    script.answer = presetFolder().getChildFile ("4.rcp");
+    processor->presetManager->dialogs = std::make_unique<ScriptedDialogs> (script);
     click ("Save Button");
     EXPECT_TRUE (presetFolder().getChildFile ("4.rcp").existsAsFile());
     EXPECT_EQ (box.getNumItems(), 4);
@@ -519,9 +511,10 @@ TEST_F (EditorTest, PresetButtonsSaveStepAndDelete)
     click ("Delete Button");
     EXPECT_FALSE (presetFolder().getChildFile ("3.rcp").exists());
     EXPECT_EQ (box.getNumItems(), 3);
-    EXPECT_EQ (box.getSelectedItemIndex(), -1);
-    EXPECT_EQ (box.getText(), "");
-    EXPECT_EQ (state.getProperty ("Current_Selected_Preset").toString(), "");
+    EXPECT_EQ (box.getSelectedItemIndex(), 2) << "the preset that took the deleted one's place";
+    EXPECT_EQ (box.getText(), "4");
+    EXPECT_EQ (state.getProperty ("Current_Selected_Preset").toString(), "4");
+    EXPECT_NEAR (plain (*processor, "driveKnob"), drives[1], 1.0e-4) << "and it is loaded";
 }
 
 TEST_F (EditorTest, PresetButtonsShowAPointingHand)
