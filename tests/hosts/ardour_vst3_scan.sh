@@ -14,9 +14,13 @@ fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# The scanner names the plug-in after the path's last part, so it gets the bundle's own path
+# rather than one ending in "..".
+bundle=$(cd "$1" && pwd -P)
+
 # The scanner writes its index under the user's cache folder; keep it in the scratch folder.
 HOME="$scratch" XDG_CACHE_HOME="$scratch/cache" LD_LIBRARY_PATH=/usr/lib/ardour7 \
-    "$scanner" -v "$1"
+    "$scanner" -v "$bundle"
 
 if ! grep -rqs 'Vexo' "$scratch/cache"; then
     echo "FAILED: the scanner exited cleanly but indexed no plug-in named Vexo"

@@ -7,6 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace
@@ -72,13 +73,19 @@ namespace
             format = std::make_unique<juce::LV2PluginFormat>();
             const auto uris = format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
 
-            if (uris.isEmpty())
+            // The list holds every LV2 plug-in installed on the machine as well: take the one that
+            // this bundle's manifest declares.
+            const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+            const auto* declared = std::find_if (uris.begin(), uris.end(), [&manifest] (const juce::String& uri)
+                { return manifest.contains ("<" + uri + ">"); });
+
+            if (declared == uris.end())
             {
-                error = "no LV2 plug-in found beside " + bundle.getFullPathName();
+                error = "no LV2 plug-in found in " + bundle.getFullPathName();
                 return nullptr;
             }
 
-            identifier = uris[0];
+            identifier = *declared;
         }
         else
         {
