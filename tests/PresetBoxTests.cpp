@@ -1,6 +1,8 @@
 #include "PresetTestFixture.h"
 #include "presets/PresetBox.h"
 
+#include <thread>
+
 using namespace vexo::test;
 
 namespace
@@ -409,6 +411,11 @@ TEST_F (PresetBoxTest, MarkerShowsAsSoonAsAParameterDiffersAndGoesWhenLoadedOrSa
         { "the same preset picked again from the menu", [this]
             { browser->setSelectedId (browser->getItemId (2), juce::sendNotificationAsync); },
             "Zed", false },
+        { "output trim automated by the host on another thread", [this]
+            { std::thread ([this]
+                  { setPlain (*processor, "outtrimKnob", 3.0f); })
+                  .join(); },
+            "Zed*", true },
     };
 
     openBox();
@@ -419,6 +426,9 @@ TEST_F (PresetBoxTest, MarkerShowsAsSoonAsAParameterDiffersAndGoesWhenLoadedOrSa
         step.act();
         runMessagesFor (50);
 
+        // A change from another thread shows once the tree has copied it, on its own timer.
+        EXPECT_TRUE (pumpUntil ([&]
+            { return browser->getText() == step.shown; }));
         EXPECT_EQ (browser->getText(), step.shown);
         EXPECT_EQ ((bool) modifiedFlag (*processor), step.modified);
     }

@@ -48,8 +48,17 @@ bool PresetChangeTracker::differsFromPreset() const
 
 void PresetChangeTracker::parameterValueChanged (int, float)
 {
-    // Looked at later, on the message thread, where the tree may be changed.
-    triggerAsyncUpdate();
+    // Looked at later, where the tree may be changed. A change from another thread (a host's
+    // automation) is seen once the tree has copied it, on the message thread: posting a message
+    // from the audio thread would take a lock.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
+}
+
+void PresetChangeTracker::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property == valuePropertyId)
+        triggerAsyncUpdate();
 }
 
 void PresetChangeTracker::valueTreeRedirected (juce::ValueTree& newState)
@@ -64,8 +73,8 @@ void PresetChangeTracker::valueTreeRedirected (juce::ValueTree& newState)
         const auto node = ranged != nullptr ? newState.getChildWithProperty ("id", ranged->paramID) : juce::ValueTree();
 
         // A node without a value gives the parameter its default, as the tree does.
-        if (ranged != nullptr && node.hasProperty ("value"))
-            presetValues.push_back (ranged->convertTo0to1 ((float) node["value"]));
+        if (ranged != nullptr && node.hasProperty (valuePropertyId))
+            presetValues.push_back (ranged->convertTo0to1 ((float) node[valuePropertyId]));
         else
             presetValues.push_back (parameter->getDefaultValue());
     }

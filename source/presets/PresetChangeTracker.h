@@ -10,7 +10,7 @@
     A restored state (a loaded preset or the host's project) becomes the new reference by itself;
     after a save, call `rememberCurrentValues`. The tree must outlive the tracker.
     [message thread], except that parameters may report changes from any thread: those are
-    looked at later on the message thread.
+    seen once the tree has copied them into its state, which it does on the message thread.
 */
 class PresetChangeTracker : private juce::AudioProcessorParameter::Listener, private juce::ValueTree::Listener, private juce::AsyncUpdater
 {
@@ -27,11 +27,13 @@ public:
 private:
     void parameterValueChanged (int, float) override;
     void parameterGestureChanged (int, bool) override {}
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override;
     void valueTreeRedirected (juce::ValueTree& newState) override;
     void handleAsyncUpdate() override;
 
     juce::AudioProcessorValueTreeState& tree;
     const juce::Identifier modifiedPropertyId;
+    const juce::Identifier valuePropertyId{ "value" };
     juce::Array<juce::AudioProcessorParameter*> parameters;
     std::vector<float> presetValues;
 
