@@ -1,5 +1,6 @@
 #include "BinaryData.h"
 #include "ImageComparison.h"
+#include "ProcessorTestUtilities.h"
 #include "editor/controls/CustomLookAndFeel2A.h"
 #include "editor/controls/CustomLookAndFeel2B.h"
 #include "editor/controls/CustomLookAndFeel2D.h"
@@ -296,7 +297,7 @@ TEST (PictureButtons, ClickingASwitchTogglesIt)
     ASSERT_FALSE (toggle.getToggleState());
 
     toggle.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    runMessagesFor (50);
 
     EXPECT_TRUE (toggle.getToggleState());
 }

@@ -1,8 +1,7 @@
 #include "BinaryData.h"
 #include "ImageComparison.h"
-#include "ProcessorTestUtilities.h"
+#include "PresetTestFixture.h"
 #include "editor/PluginEditor.h"
-#include "presets/ProcessorPresetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +13,6 @@ using namespace vexo::test;
 
 namespace
 {
-    /** A folder of its own for each test, removed afterwards. */
-    struct ScratchFolder
-    {
-        ScratchFolder() { folder.createDirectory(); }
-        ~ScratchFolder() { folder.deleteRecursively(); }
-
-        const juce::File folder = juce::File::createTempFile ("vexo-editor-test");
-    };
-
     /** The reference picture of the window and the README's copy of it are rewritten, instead of
         compared, only when this is set to 1. */
     bool updatingReferenceImages()
@@ -75,9 +65,10 @@ namespace
             throw std::runtime_error ("no such child");
         }
 
-        static void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil (100); }
+        static void settle() { runMessagesFor (100); }
 
-        ScratchFolder scratch;
+        // Declared before the processor, whose preset set-up then writes into this home folder.
+        ScratchHome scratch;
         juce::PropertiesFile::Options settingsOptions = ZuduzarezAudioProcessorEditor::defaultWindowSettingsOptions();
         std::unique_ptr<ZuduzarezAudioProcessor> processor = std::make_unique<ZuduzarezAudioProcessor>();
     };
@@ -435,6 +426,38 @@ TEST_F (EditorTest, RateReadoutShowsTheWholeRateInItsBox)
     }
 }
 
+TEST_F (EditorTest, RateReadoutShowsTheRateFromTheFirstPaint)
+{
+    struct Case
+    {
+        double hostRate;
+        float distrukt;
+        const char* shown;
+    };
+
+    // 0 is the knob's minimum and also the slider's own starting value, which the attachment
+    // does not report as a change.
+    const Case cases[] = {
+        { 44100.0, 0.0f, "2000 Hz " },
+        { 48000.0, 0.0f, "2000 Hz " },
+        { 44100.0, 0.5f, "23050 Hz " },
+        { 44100.0, 1.0f, "44100 Hz " },
+        { 96000.0, 1.0f, "96000 Hz " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.hostRate) + " Hz host, rate knob at " + juce::String (c.distrukt));
+        processor->setRateAndBufferSizeDetails (c.hostRate, 512);
+        setPlain (*processor, "distruktSlider", c.distrukt);
+
+        // No message is delivered between opening and this look: it is what the first paint shows.
+        const auto editor = openEditor();
+        auto& label = childOfType<juce::Label> (childOfType<SliderAttachedLabel> (*editor));
+        EXPECT_EQ (label.getText(), c.shown);
+    }
+}
+
 TEST_F (EditorTest, PresetButtonsSaveStepAndDelete)
 {
     // Three presets that differ in their drive, so the loaded one can be told apart.
@@ -475,8 +498,9 @@ TEST_F (EditorTest, PresetButtonsSaveStepAndDelete)
         EXPECT_NEAR (plain (*processor, "driveKnob"), drives[step.selectedIndex], 1.0e-4) << step.button << " loads the preset";
     }
 
-    processor->presetManager->chooseFile = [this] (const ProcessorPresetManager::FileRequest&)
-    { return presetFolder().getChildFile ("4.rcp"); };
+    DialogScript script;
+    script.answer = presetFolder().getChildFile ("4.rcp");
+    processor->presetManager->dialogs = std::make_unique<ScriptedDialogs> (script);
     click ("Save Button");
     EXPECT_TRUE (presetFolder().getChildFile ("4.rcp").existsAsFile());
     EXPECT_EQ (box.getNumItems(), 4);
@@ -487,9 +511,10 @@ TEST_F (EditorTest, PresetButtonsSaveStepAndDelete)
     click ("Delete Button");
     EXPECT_FALSE (presetFolder().getChildFile ("3.rcp").exists());
     EXPECT_EQ (box.getNumItems(), 3);
-    EXPECT_EQ (box.getSelectedItemIndex(), -1);
-    EXPECT_EQ (box.getText(), "");
-    EXPECT_EQ (state.getProperty ("Current_Selected_Preset").toString(), "");
+    EXPECT_EQ (box.getSelectedItemIndex(), 2) << "the preset that took the deleted one's place";
+    EXPECT_EQ (box.getText(), "4");
+    EXPECT_EQ (state.getProperty ("Current_Selected_Preset").toString(), "4");
+    EXPECT_NEAR (plain (*processor, "driveKnob"), drives[1], 1.0e-4) << "and it is loaded";
 }
 
 TEST_F (EditorTest, PresetButtonsShowAPointingHand)

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vexo::test;
@@ -97,7 +98,7 @@ TEST_F (PresetFolderTest, FirstStartWritesOnlyADefaultPresetThatRestoresEveryDef
     changeEveryParameter (*processor);
     loadFile (*processor, presetFolder.getChildFile ("Default.rcp"));
     expectDefaults (*processor);
-    EXPECT_TRUE (chooser.requests.empty());
+    EXPECT_TRUE (dialogs.requests.empty());
 }
 
 TEST_F (PresetFolderTest, LegacyPresetsAreCopiedOnceWithTheirSubFolders)
@@ -234,11 +235,11 @@ TEST_F (PresetFolderTest, SaveDialogProposesTheFirstFreeNewPresetName)
         for (const auto& name : c.existing)
             writeText (presetFolder.getChildFile (name), "x");
 
-        chooser.requests.clear();
+        dialogs.requests.clear();
         processor->presetManager->savePresetInternal (nullptr, {});
 
-        ASSERT_EQ (chooser.requests.size(), 1u);
-        const auto& request = chooser.requests.front();
+        ASSERT_EQ (dialogs.requests.size(), 1u);
+        const auto& request = dialogs.requests.front();
         EXPECT_EQ (request.title, "Choose output file location...");
         EXPECT_EQ (request.initialFile, presetFolder.getChildFile (c.proposed));
         EXPECT_EQ (request.pattern, "*.rcp");
@@ -256,7 +257,7 @@ TEST_F (PresetFolderTest, SavingWritesExactlyTheStateWithItsOwnNameAndACleanFlag
     state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
     changeEveryParameter (*processor);
 
-    chooser.answer = target;
+    dialogs.answer = target;
     processor->presetManager->savePresetInternal (nullptr, {});
 
     EXPECT_EQ (currentPresetName (*processor), "My Sound");
@@ -290,20 +291,114 @@ TEST_F (PresetFolderTest, SavingOntoAPresetReplacesItWithoutGrowingOrLeavingFile
     EXPECT_EQ (listTree (presetFolder), juce::StringArray ("Default.rcp", "Keeper.rcp"));
 }
 
-TEST_F (PresetFolderTest, CancelledSaveWritesNothingAndLeavesNoCurrentPreset)
+TEST_F (PresetFolderTest, SaveThatDoesNotHappenChangesNothing)
 {
+    struct Case
+    {
+        const char* name;
+        const char* typed;
+        bool replace;
+    };
+
+    // "Kept" exists; a name typed without the extension meets it only after the chooser closed.
+    const Case cases[]{
+        { "chooser cancelled", nullptr, false },
+        { "replacing declined", "Kept", false },
+    };
+
     auto processor = makeProcessor();
+    const auto kept = presetFolder.getChildFile ("Kept.rcp");
+    writeText (kept, "the user's preset");
+    setPlain (*processor, "driveKnob", 0.7f);
+    processor->parameterTree->state.setProperty ("Current_Selected_Preset", "Working", nullptr);
     processor->parameterTree->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
     const auto before = listTree (presetFolder);
+    const auto fileBefore = processor->presetManager->currentPresetFile;
 
-    chooser.answer = juce::File();
-    processor->presetManager->savePresetInternal (nullptr, {});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        dialogs.answer = c.typed != nullptr ? presetFolder.getChildFile (c.typed) : juce::File();
+        dialogs.confirm = c.replace;
+        bool finished = false;
 
-    EXPECT_EQ (chooser.requests.size(), 1u);
-    EXPECT_EQ (listTree (presetFolder), before);
-    EXPECT_EQ (currentPresetName (*processor), "");
-    EXPECT_TRUE (modifiedFlag (*processor).isBool());
-    EXPECT_FALSE ((bool) modifiedFlag (*processor));
+        processor->presetManager->savePresetInternal (nullptr, {}, [&] (const juce::File& saved)
+            {
+                finished = true;
+                EXPECT_EQ (saved, juce::File()); });
+
+        EXPECT_TRUE (finished);
+        EXPECT_EQ (listTree (presetFolder), before);
+        EXPECT_EQ (kept.loadFileAsString(), "the user's preset");
+        EXPECT_EQ (currentPresetName (*processor), "Working");
+        EXPECT_TRUE ((bool) modifiedFlag (*processor));
+        EXPECT_EQ (processor->presetManager->currentPresetFile, fileBefore);
+        EXPECT_NEAR (plain (*processor, "driveKnob"), 0.7f, 1.0e-4f);
+    }
+}
+
+TEST_F (PresetFolderTest, SavedPresetAlwaysGetsThePresetExtension)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* written;
+        bool existsAlready;
+        bool replace;
+        const char* kept;
+    };
+
+    const Case cases[]{
+        { "Crunchy", "Crunchy.rcp", false, false, nullptr },
+        { "Crunchy.rcp", "Crunchy.rcp", false, false, nullptr },
+        { "Loud.RCP", "Loud.RCP", false, false, nullptr },
+        { "Take 2.final", "Take 2.final.rcp", false, false, nullptr },
+        { "Drums/Snare", "Drums/Snare.rcp", false, false, nullptr },
+        { "Kept", "Kept.rcp", true, true, nullptr },
+        { "Kept", nullptr, true, false, "Kept.rcp" },
+    };
+
+    auto processor = makeProcessor();
+    ASSERT_TRUE (presetFolder.getChildFile ("Drums").createDirectory());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        const auto kept = presetFolder.getChildFile ("Kept.rcp");
+        kept.deleteFile();
+
+        if (c.existsAlready)
+            writeText (kept, "the user's preset");
+
+        dialogs.questions.clear();
+        dialogs.answer = presetFolder.getChildFile (c.typed);
+        dialogs.confirm = c.replace;
+        juce::File saved;
+        processor->presetManager->savePresetInternal (nullptr, {}, [&] (const juce::File& file)
+            { saved = file; });
+
+        if (! presetFolder.getChildFile (c.typed).hasFileExtension (".rcp"))
+        {
+            EXPECT_FALSE (presetFolder.getChildFile (c.typed).exists()) << "no file without the extension";
+        }
+
+        EXPECT_EQ (dialogs.questions.size(), c.existsAlready ? 1u : 0u) << "asked before replacing only what the chooser did not warn about";
+
+        if (c.written != nullptr)
+        {
+            const auto written = presetFolder.getChildFile (c.written);
+            EXPECT_EQ (saved, written);
+            EXPECT_EQ (bytesOf (written), stateOf (*processor));
+            EXPECT_EQ (currentPresetName (*processor), written.getFileNameWithoutExtension());
+            EXPECT_EQ (processor->presetManager->currentPresetFile, written);
+            written.deleteFile();
+        }
+        else
+        {
+            EXPECT_EQ (saved, juce::File());
+            EXPECT_EQ (presetFolder.getChildFile (c.kept).loadFileAsString(), "the user's preset");
+        }
+    }
 }
 
 TEST_F (PresetFolderTest, SaveSkipsTheListenerItWasGiven)
@@ -364,7 +459,7 @@ TEST_F (PresetFolderTest, PresetSavedByOneInstanceRestoresEveryParameterInAnothe
 
     EXPECT_EQ (currentPresetName (*other), "Everything");
     EXPECT_FALSE ((bool) modifiedFlag (*other));
-    EXPECT_TRUE (chooser.requests.empty());
+    EXPECT_TRUE (dialogs.requests.empty());
 }
 
 TEST_F (PresetFolderTest, FilesThatAreNotPresetsChangeNothing)
@@ -395,7 +490,7 @@ TEST_F (PresetFolderTest, FilesThatAreNotPresetsChangeNothing)
         EXPECT_EQ (stateOf (*processor), before);
     }
 
-    EXPECT_TRUE (chooser.requests.empty());
+    EXPECT_TRUE (dialogs.requests.empty());
 }
 
 TEST_F (PresetFolderTest, MissingListedPresetAsksForAFileToLoad)
@@ -426,14 +521,14 @@ TEST_F (PresetFolderTest, MissingListedPresetAsksForAFileToLoad)
     {
         SCOPED_TRACE (c.name);
         processor->parameterTree->state.setProperty ("Current_Selected_Preset", "Before", nullptr);
-        chooser.requests.clear();
-        chooser.answer = c.answer;
+        dialogs.requests.clear();
+        dialogs.answer = c.answer;
         manager.presetPaths = c.listed;
 
         manager.loadPreset (c.index);
 
-        ASSERT_EQ (chooser.requests.size(), 1u);
-        const auto& request = chooser.requests.front();
+        ASSERT_EQ (dialogs.requests.size(), 1u);
+        const auto& request = dialogs.requests.front();
         EXPECT_EQ (request.title, "Choose preset...");
         EXPECT_EQ (request.initialFile, presetFolder);
         EXPECT_EQ (request.pattern, "*.rcp");
@@ -507,6 +602,101 @@ TEST_F (PresetFolderTest, FailedSaveLeavesTheOldPresetUntouched)
     EXPECT_EQ (bytesOf (target), stateOf (*processor));
 }
 
+namespace
+{
+    mode_t permissionsOf (const juce::File& file)
+    {
+        struct stat info;
+        return stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (info.st_mode & 07777) : 0;
+    }
+
+    void setPermissions (const juce::File& file, mode_t mode)
+    {
+        ASSERT_EQ (chmod (file.getFullPathName().toRawUTF8(), mode), 0) << file.getFullPathName();
+    }
+
+    /** Everything below `folder` whose name says it is a half-written save. */
+    juce::StringArray partialFilesBelow (const juce::File& folder)
+    {
+        juce::StringArray found;
+
+        for (const auto& path : listTree (folder))
+            if (path.endsWith (".part"))
+                found.add (path);
+
+        return found;
+    }
+} // namespace
+
+TEST_F (PresetFolderTest, SavingOverAPresetKeepsItsLinkAndPermissionsAndLeavesNoTemporaryFile)
+{
+    const auto library = home.getChildFile ("Library");
+
+    struct Case
+    {
+        const char* name;
+        const char* savedAs;
+        mode_t permissions;
+        // Sets the preset up and returns the file that must end up holding the bytes.
+        std::function<juce::File()> prepare;
+    };
+
+    const Case cases[]{
+        { "plain file", "Plain.rcp", 0640, [&]
+            {
+                writeText (presetFolder.getChildFile ("Plain.rcp"), "old");
+                return presetFolder.getChildFile ("Plain.rcp");
+            } },
+        { "read-only file", "Locked.rcp", 0444, [&]
+            {
+                writeText (presetFolder.getChildFile ("Locked.rcp"), "old");
+                return presetFolder.getChildFile ("Locked.rcp");
+            } },
+        { "link to a preset in another folder", "Shared.rcp", 0600, [&]
+            {
+                const auto target = library.getChildFile ("Shared.rcp");
+                writeText (target, "old");
+                EXPECT_TRUE (target.createSymbolicLink (presetFolder.getChildFile ("Shared.rcp"), false));
+                return target;
+            } },
+        { "relative links, one to another", "Chain.rcp", 0644, [&]
+            {
+                const auto target = presetFolder.getChildFile ("Real/Deep.rcp");
+                writeText (target, "old");
+                EXPECT_TRUE (juce::File::createSymbolicLink (presetFolder.getChildFile ("Middle.rcp"), "Real/Deep.rcp", false));
+                EXPECT_TRUE (juce::File::createSymbolicLink (presetFolder.getChildFile ("Chain.rcp"), "Middle.rcp", false));
+                return target;
+            } },
+        { "temporary file left by a crash", "Stale.rcp", 0644, [&]
+            {
+                writeText (presetFolder.getChildFile (".Stale.rcp.part"), "half a preset from a crash");
+                writeText (presetFolder.getChildFile ("Stale.rcp"), "old");
+                return presetFolder.getChildFile ("Stale.rcp");
+            } },
+    };
+
+    auto processor = makeProcessor();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto target = c.prepare();
+        setPermissions (target, c.permissions);
+        const auto saved = presetFolder.getChildFile (c.savedAs);
+        const auto wasLink = saved.isSymbolicLink();
+
+        setPlain (*processor, "driveKnob", 0.6f);
+        dialogs.answer = saved;
+        processor->presetManager->savePresetInternal (nullptr, {});
+
+        EXPECT_EQ (bytesOf (target), stateOf (*processor));
+        EXPECT_EQ (saved.isSymbolicLink(), wasLink) << "a link stays a link";
+        EXPECT_EQ (permissionsOf (target), c.permissions);
+        EXPECT_EQ (partialFilesBelow (home), juce::StringArray());
+        EXPECT_EQ (processor->presetManager->currentPresetFile, saved);
+    }
+}
+
 TEST_F (PresetFolderTest, SaveIntoAPathBelowAFileCreatesNothing)
 {
     auto processor = makeProcessor();
@@ -514,10 +704,10 @@ TEST_F (PresetFolderTest, SaveIntoAPathBelowAFileCreatesNothing)
     writeText (blocker, "a file, not a folder");
     const auto before = listTree (presetFolder);
 
-    chooser.answer = blocker.getChildFile ("Inside.rcp");
+    dialogs.answer = blocker.getChildFile ("Inside.rcp");
     processor->presetManager->savePresetInternal (nullptr, {});
 
     EXPECT_EQ (listTree (presetFolder), before);
     EXPECT_EQ (blocker.loadFileAsString(), "a file, not a folder");
-    EXPECT_EQ (currentPresetName (*processor), "Inside");
+    EXPECT_EQ (currentPresetName (*processor), "Default") << "nothing was saved, so the current preset stays";
 }

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vexo::test
@@ -17,7 +19,7 @@ namespace vexo::test
     inline bool pumpUntil (const std::function<bool()>& done)
     {
         for (int i = 0; i < 300 && ! done(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            runMessagesFor (10);
 
         return done();
     }
@@ -27,7 +29,7 @@ namespace vexo::test
     */
     inline void pumpPastTreeTimer()
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (650);
+        runMessagesFor (650);
     }
 
     /** True once the tree has copied every parameter's current value into its "value" property. */
@@ -81,68 +83,144 @@ namespace vexo::test
         return paths;
     }
 
-    /** Stands in for the native file chooser: records every request and answers with `answer`
-        (an empty file is a cancel).
-    */
-    struct ScriptedChooser
+    /** What the desktop's trash holds for one trashed file. */
+    struct TrashEntry
     {
-        void install (ProcessorPresetManager& manager)
-        {
-            manager.chooseFile = [this] (const ProcessorPresetManager::FileRequest& request)
-            {
-                requests.push_back (request);
-                return answer;
-            };
-        }
-
-        std::vector<ProcessorPresetManager::FileRequest> requests;
-        juce::File answer;
+        juce::File file;
+        juce::File info;
+        juce::String originalPath;
+        juce::String deletionDate;
     };
 
-    /** Gives each test its own empty home folder (HOME and XDG_CONFIG_HOME, restored afterwards),
-        so a processor created in the test meets a real first start and never the user's folders.
-    */
-    class PresetFolderTest : public ::testing::Test
+    /** Reads every record in a freedesktop.org trash folder, sorted by name. */
+    inline std::vector<TrashEntry> trashEntries (const juce::File& trashFolder)
     {
-    protected:
-        void SetUp() override
+        std::vector<TrashEntry> entries;
+        auto infos = trashFolder.getChildFile ("info").findChildFiles (juce::File::findFiles, false, "*.trashinfo");
+        infos.sort();
+
+        for (const auto& info : infos)
         {
-            previousHome = read ("HOME");
-            previousConfigHome = read ("XDG_CONFIG_HOME");
+            juce::StringArray lines;
+            lines.addLines (info.loadFileAsString());
+            EXPECT_EQ (lines[0], "[Trash Info]") << info.getFullPathName();
+            TrashEntry entry{ trashFolder.getChildFile ("files").getChildFile (info.getFileNameWithoutExtension()), info, {}, {} };
 
-            home = juce::File::createTempFile ("vexo-preset-home");
-            ASSERT_TRUE (home.createDirectory());
-            setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-            setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+            for (const auto& line : lines)
+            {
+                if (line.startsWith ("Path="))
+                    entry.originalPath = juce::URL::removeEscapeChars (line.fromFirstOccurrenceOf ("=", false, false));
+                else if (line.startsWith ("DeletionDate="))
+                    entry.deletionDate = line.fromFirstOccurrenceOf ("=", false, false);
+            }
 
-            presetFolder = home.getChildFile (".config/Application Support/Marrowtone/Presets/Vexo");
-            legacyFolder = home.getChildFile ("Documents/Marrowtone/Presets/Vexo");
+            entries.push_back (entry);
         }
 
-        void TearDown() override
+        return entries;
+    }
+
+    /** Puts a trashed file back where its record says it came from, as a file manager's Restore does. */
+    inline bool restoreFromTrash (const TrashEntry& entry)
+    {
+        const juce::File original (entry.originalPath);
+        return original.getParentDirectory().createDirectory() && std::rename (entry.file.getFullPathName().toRawUTF8(), original.getFullPathName().toRawUTF8()) == 0 && entry.info.deleteFile();
+    }
+
+    /** The answers a test gives in place of the user: the file a chooser returns (an empty file
+        is a cancel) and the answer to a question. Every request and question is recorded. With
+        `holdAnswers` the dialog stays open until `answerHeld`, as a real one does.
+    */
+    struct DialogScript
+    {
+        /** Answers the dialog held open, with the answer set by then. */
+        void answerHeld()
         {
-            restore ("HOME", previousHome);
-            restore ("XDG_CONFIG_HOME", previousConfigHome);
-            home.setReadOnly (false, true);
-            home.deleteRecursively();
+            auto respond = std::exchange (held, {});
+            ASSERT_TRUE (respond != nullptr) << "no dialog is open";
+            respond();
         }
 
-        /** A processor whose file choosers are the test's `chooser`. */
-        std::unique_ptr<ZuduzarezAudioProcessor> makeProcessor()
+        std::vector<PresetDialogs::FileRequest> requests;
+        std::vector<PresetDialogs::Question> questions;
+        juce::File answer;
+        bool confirm = false;
+        bool holdAnswers = false;
+        std::function<void()> held;
+    };
+
+    /** The dialogs of one preset manager, answered from a test's script. */
+    class ScriptedDialogs : public PresetDialogs
+    {
+    public:
+        explicit ScriptedDialogs (DialogScript& scriptToUse)
+            : script (scriptToUse)
         {
-            auto processor = std::make_unique<ZuduzarezAudioProcessor>();
-            chooser.install (*processor->presetManager);
-            return processor;
         }
 
-        static void writeText (const juce::File& file, const juce::String& text)
+        // A dialog never answers once its owner has gone.
+        ~ScriptedDialogs() override { script.held = nullptr; }
+
+        void chooseFile (const FileRequest& request, FileCallback onChosen) override
         {
-            ASSERT_TRUE (file.getParentDirectory().createDirectory());
-            ASSERT_TRUE (file.replaceWithText (text));
+            script.requests.push_back (request);
+            respond ([this, onChosen]
+                { onChosen (script.answer); });
         }
 
-        juce::File home, presetFolder, legacyFolder;
-        ScriptedChooser chooser;
+        void ask (const Question& question, AnswerCallback onAnswer) override
+        {
+            script.questions.push_back (question);
+            respond ([this, onAnswer]
+                { onAnswer (script.confirm); });
+        }
+
+    private:
+        void respond (std::function<void()> answer)
+        {
+            if (script.holdAnswers)
+                script.held = std::move (answer);
+            else
+                answer();
+        }
+
+        DialogScript& script;
+    };
+
+    /** A home folder of its own (HOME, XDG_CONFIG_HOME and XDG_DATA_HOME point into it) for as long
+        as it lives; the previous values come back and the folder is removed afterwards.
+    */
+    class ScratchHome
+    {
+    public:
+        ScratchHome()
+        {
+            for (const auto* name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
+                previous.emplace_back (name, read (name));
+
+            folder.createDirectory();
+            setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+            setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+            setenv ("XDG_DATA_HOME", folder.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~ScratchHome()
+        {
+            for (const auto& [name, value] : previous)
+            {
+                if (value.has_value())
+                    setenv (name, value->c_str(), 1);
+                else
+                    unsetenv (name);
+            }
+
+            folder.setReadOnly (false, true);
+            folder.deleteRecursively();
+        }
+
+        const juce::File folder = juce::File::createTempFile ("vexo-preset-home");
+        const juce::File presetFolder = folder.getChildFile (".config/Application Support/Marrowtone/Presets/Vexo");
+        const juce::File trashFolder = folder.getChildFile (".local/share/Trash");
 
     private:
         static std::optional<std::string> read (const char* name)
@@ -153,14 +231,44 @@ namespace vexo::test
             return std::nullopt;
         }
 
-        static void restore (const char* name, const std::optional<std::string>& value)
+        std::vector<std::pair<const char*, std::optional<std::string>>> previous;
+
+        JUCE_DECLARE_NON_COPYABLE (ScratchHome)
+    };
+
+    /** Gives each test its own empty home folder, so a processor created in the test meets a real
+        first start and never the user's folders.
+    */
+    class PresetFolderTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
         {
-            if (value.has_value())
-                setenv (name, value->c_str(), 1);
-            else
-                unsetenv (name);
+            scratch = std::make_unique<ScratchHome>();
+            home = scratch->folder;
+            presetFolder = scratch->presetFolder;
+            trashFolder = scratch->trashFolder;
+            legacyFolder = home.getChildFile ("Documents/Marrowtone/Presets/Vexo");
         }
 
-        std::optional<std::string> previousHome, previousConfigHome;
+        void TearDown() override { scratch.reset(); }
+
+        /** A processor whose dialogs answer from the test's `dialogs`. */
+        std::unique_ptr<ZuduzarezAudioProcessor> makeProcessor()
+        {
+            auto processor = std::make_unique<ZuduzarezAudioProcessor>();
+            processor->presetManager->dialogs = std::make_unique<ScriptedDialogs> (dialogs);
+            return processor;
+        }
+
+        static void writeText (const juce::File& file, const juce::String& text)
+        {
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            ASSERT_TRUE (file.replaceWithText (text));
+        }
+
+        std::unique_ptr<ScratchHome> scratch;
+        juce::File home, presetFolder, trashFolder, legacyFolder;
+        DialogScript dialogs;
     };
 } // namespace vexo::test

@@ -2,13 +2,30 @@
 
 #include "engine/PluginProcessor.h"
 
+namespace juce
+{
+    // One step of the framework's own dispatch loop. The product is built without modal loops,
+    // which takes MessageManager::runDispatchLoopUntil away, so the tests pump with this.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace vexo::test
 {
+    /** Delivers messages, timer callbacks and asynchronous updates for about `milliseconds`. */
+    inline void runMessagesFor (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    }
+
     /** Lets the parameter tree's timer copy parameter values into its "value" properties, as it
         would between a host's automation and its save. */
     inline void letTreeCatchUp()
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        runMessagesFor (150);
     }
 
     inline juce::RangedAudioParameter& parameter (ZuduzarezAudioProcessor& processor, const juce::String& id)

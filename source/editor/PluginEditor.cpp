@@ -85,8 +85,7 @@ ZuduzarezAudioProcessorEditor::ZuduzarezAudioProcessorEditor (ZuduzarezAudioProc
     versionLabel.setText ("Version 1.0", juce::dontSendNotification);
     addAndMakeVisible (versionLabel);
 
-    // Each attachment sets its control from the parameter at once; the read-out, already
-    // listening to distruktSlider, fills in from that change.
+    // Each attachment sets its control from the parameter at once.
     auto& tree = *audioProcessor.parameterTree;
     autoGainAttachment = std::make_unique<ButtonAttachment> (tree, "autoGainButton", autoGainButton);
     monoAttachment = std::make_unique<ButtonAttachment> (tree, "monoButton", monoButton);
@@ -97,6 +96,10 @@ ZuduzarezAudioProcessorEditor::ZuduzarezAudioProcessorEditor (ZuduzarezAudioProc
     drymixAttachment = std::make_unique<SliderAttachment> (tree, "drymixKnob", *drymixKnob);
     lpAttachment = std::make_unique<SliderAttachment> (tree, "lpKnob", *lpKnob);
     hpAttachment = std::make_unique<SliderAttachment> (tree, "hpKnob", *hpKnob);
+
+    // The attachment gives the slider its rate text but, at the slider's starting value (the
+    // rate's minimum), no value change to show it with: the read-out asks for it here.
+    distruktLabel->showSliderText();
 
     windowSettings.setStorageParameters (settingsOptions);
 

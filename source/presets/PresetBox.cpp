@@ -3,7 +3,24 @@
 #include "ProcessorPresetManager.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
+
+namespace
+{
+    /** The folder with every link in its path resolved; the path as given when that fails. */
+    juce::File realFolder (const juce::File& folder)
+    {
+        std::error_code error;
+        const auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
+        return error ? folder : juce::File (juce::String (real.string()));
+    }
+
+    bool isSameOrInside (const juce::File& folder, const juce::File& outer)
+    {
+        return folder == outer || folder.isAChildOf (outer);
+    }
+} // namespace
 
 PresetBox::PresetBox (ProcessorPresetManager& managerToUse)
     : juce::ComboBox (juce::String())
@@ -28,30 +45,36 @@ PresetBox::~PresetBox()
 void PresetBox::refreshMenu()
 {
     manager.presetPaths.clear();
-    clear();
+
+    // Without a notification: a rebuild must never load a preset over the sound being worked on.
+    clear (juce::dontSendNotification);
     populateMenu (*getRootMenu(), presetFolder);
     nextItemId = 1;
 
-    setText (currentPresetValue.toString(), juce::dontSendNotification);
-
-    // No item carries the marker, so a modified preset shows as text with nothing selected.
-    if ((bool) modifiedValue.getValue())
-    {
-        const auto index = getSelectedItemIndex();
-        setText ((index >= 0 ? getItemText (index) : juce::String()) + "*", juce::dontSendNotification);
-    }
+    showCurrentPreset();
 }
 
 void PresetBox::populateMenu (juce::PopupMenu& menu, const juce::File& folder)
 {
+    std::set<juce::String> visitedFolders{ realFolder (folder).getFullPathName() };
+    populateMenu (menu, folder, visitedFolders);
+}
+
+void PresetBox::populateMenu (juce::PopupMenu& menu, const juce::File& folder, std::set<juce::String>& visitedFolders)
+{
     const auto comesBefore = [] (const juce::File& a, const juce::File& b)
     { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; };
 
+    const auto realPresetFolder = realFolder (presetFolder);
     std::vector<juce::File> presets;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::yes))
     {
         const auto file = entry.getFile();
+
+        // Hidden files are the system's or half-written saves, never presets the user made.
+        if (entry.isHidden() || file.getFileName().startsWithChar ('.'))
+            continue;
 
         if (file.hasFileExtension (presetExtension))
         {
@@ -59,9 +82,19 @@ void PresetBox::populateMenu (juce::PopupMenu& menu, const juce::File& folder)
         }
         else if (entry.isDirectory())
         {
+            const auto real = realFolder (file);
+
+            // A link back into the preset folder, or to a folder around it, would list the same
+            // presets again, endlessly for a link to a parent; a real sub-folder is listed in its place.
+            if (file.isSymbolicLink() && (isSameOrInside (real, realPresetFolder) || realPresetFolder.isAChildOf (real)))
+                continue;
+
+            if (! visitedFolders.insert (real.getFullPathName()).second)
+                continue;
+
             // Filled before this folder's own presets, so IDs, indices and paths stay depth first.
             juce::PopupMenu subMenu;
-            populateMenu (subMenu, file);
+            populateMenu (subMenu, file, visitedFolders);
             menu.addSubMenu (file.getFileNameWithoutExtension(), subMenu, true);
         }
     }
@@ -82,41 +115,142 @@ void PresetBox::updateValueRefs()
 
 void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
-    if (isLoading || property == manager.currentPresetPropertyId || property == manager.modifiedPropertyId)
-        return;
-
-    if (! (bool) modifiedValue.getValue())
-        modifiedValue = true;
+    if (property == manager.currentPresetPropertyId || property == manager.modifiedPropertyId)
+        showCurrentPresetSoon();
 }
 
 void PresetBox::valueTreeRedirected (juce::ValueTree&)
 {
     updateValueRefs();
+    showCurrentPresetSoon();
+}
+
+void PresetBox::showCurrentPresetSoon()
+{
+    // One message later: the tree tells its listeners the newest first, so the manager, which
+    // learns about the same change, has not been told yet.
+    juce::MessageManager::callAsync ([safeThis = SafePointer<PresetBox> (this)]
+        {
+            if (safeThis == nullptr)
+                return;
+
+            // A preset picked from the menu is selected before its queued load runs; the load
+            // shows the outcome, and showing the old preset now would make it load that one instead.
+            const auto selected = safeThis->getSelectedItemIndex();
+
+            if (selected >= 0 && selected != safeThis->shownIndex)
+                return;
+
+            safeThis->showCurrentPreset(); });
+}
+
+int PresetBox::findCurrentPreset()
+{
+    const auto& paths = manager.presetPaths;
+
+    if (manager.currentPresetFile != juce::File())
+        return paths.indexOf (manager.currentPresetFile.getFullPathName());
+
+    // Only the name is known, as after the host restored a project: the preset of that name in
+    // the top folder, else the first in menu order. From then on that file is the current one.
+    const auto name = currentPresetValue.toString();
+
+    if (name.isEmpty())
+        return -1;
+
+    auto index = paths.indexOf (presetFolder.getChildFile (name + presetExtension).getFullPathName());
+
+    for (int i = 0; index < 0 && i < paths.size(); ++i)
+        if (juce::File (paths[i]).getFileNameWithoutExtension() == name)
+            index = i;
+
+    if (index >= 0)
+        manager.currentPresetFile = juce::File (paths[index]);
+
+    return index;
+}
+
+void PresetBox::showCurrentPreset()
+{
+    const auto index = findCurrentPreset();
+    const juce::String marker ((bool) modifiedValue.getValue() ? "*" : "");
+    markedIndex = -1;
+    markedText = {};
+    shownIndex = -1;
+
+    if (index < 0)
+    {
+        showUnlistedText (currentPresetValue.toString() + marker);
+        return;
+    }
+
+    setSelectedItemIndex (index, juce::dontSendNotification);
+    shownIndex = index;
+
+    if (marker.isNotEmpty())
+    {
+        // No item has this text, so nothing is selected while it shows; the marked index keeps
+        // the preset it stands for, for Delete, Previous and Next.
+        markedIndex = index;
+        markedText = getItemText (index) + marker;
+        showUnlistedText (markedText);
+        shownIndex = -1;
+    }
+}
+
+void PresetBox::showUnlistedText (const juce::String& text)
+{
+    setSelectedId (0, juce::dontSendNotification);
+
+    // Straight into the box's label: setText would select any item that merely has the same
+    // name, which may be another folder's preset.
+    for (auto* child : getChildren())
+    {
+        if (auto* textLabel = dynamic_cast<juce::Label*> (child))
+        {
+            textLabel->setText (text, juce::dontSendNotification);
+            repaint();
+            return;
+        }
+    }
+}
+
+int PresetBox::currentIndex() const
+{
+    if (const auto selected = getSelectedItemIndex(); selected >= 0)
+        return selected;
+
+    return getText() == markedText ? markedIndex : -1;
 }
 
 void PresetBox::loadSelectedPreset()
 {
-    const juce::ScopedValueSetter<bool> loading (isLoading, true);
-    const auto index = getSelectedItemIndex();
+    if (const auto index = getSelectedItemIndex(); index != -1)
+        loadItem (index);
+}
 
-    if (index == -1)
-        return;
-
-    manager.loadPreset (index);
-    updateValueRefs();
+void PresetBox::loadItem (int index)
+{
+    // A file that could not be applied leaves the previous preset current, and shown again.
+    manager.loadPreset (index, [safeThis = SafePointer<PresetBox> (this)] (const juce::File&)
+        {
+            if (safeThis != nullptr)
+                safeThis->showCurrentPreset(); });
 }
 
 void PresetBox::savePreset()
 {
-    manager.savePresetInternal (this, juce::File());
-    refreshMenu();
+    manager.savePresetInternal (this, juce::File(), [safeThis = SafePointer<PresetBox> (this)] (const juce::File& saved)
+        {
+            if (safeThis != nullptr && saved != juce::File())
+                safeThis->refreshMenu(); });
 }
 
 void PresetBox::deleteSelectedPreset()
 {
-    const auto index = getSelectedItemIndex();
+    const auto index = currentIndex();
 
-    if ((unsigned int) index >= (unsigned int) manager.presetPaths.size())
+    if (! juce::isPositiveAndBelow (index, manager.presetPaths.size()))
         return;
 
     const juce::File file (manager.presetPaths[index]);
@@ -124,31 +258,56 @@ void PresetBox::deleteSelectedPreset()
     if (! file.existsAsFile())
         return;
 
-    file.deleteFile();
-    modifiedValue = false;
+    manager.deletePreset (file, [safeThis = SafePointer<PresetBox> (this), index] (bool deleted)
+        {
+            if (safeThis != nullptr && deleted)
+                safeThis->stepAfterDeleting (index); });
+}
+
+void PresetBox::stepAfterDeleting (int deletedIndex)
+{
+    // The name goes first: with no file current, a name left behind would be looked up again.
     currentPresetValue = juce::String();
+    modifiedValue = false;
     refreshMenu();
-    setSelectedId (0, juce::sendNotificationSync);
+
+    // The preset that moved up into the deleted one's place, or the new last one.
+    if (const auto numItems = getNumItems(); numItems > 0)
+        selectItemAt (juce::jmin (deletedIndex, numItems - 1));
 }
 
 void PresetBox::selectPreviousPreset()
 {
-    auto index = getSelectedItemIndex();
+    const auto numItems = getNumItems();
+    const auto index = currentIndex();
 
-    if (index < 1)
-        index = getNumItems();
+    if (numItems == 0)
+        return;
 
-    selectItemAt (index - 1);
+    const auto target = index < 1 ? numItems - 1 : index - 1;
+
+    if (target != index)
+        selectItemAt (target);
 }
 
 void PresetBox::selectNextPreset()
 {
     const auto numItems = getNumItems();
-    selectItemAt (numItems == 0 ? -1 : (getSelectedItemIndex() + 1) % numItems);
+    const auto index = currentIndex();
+
+    if (numItems == 0)
+        return;
+
+    const auto target = (index + 1) % numItems;
+
+    if (target != index)
+        selectItemAt (target);
 }
 
 void PresetBox::selectItemAt (int index)
 {
-    // An index without an item gives ID 0, which selects nothing.
-    setSelectedId (getItemId (index), juce::sendNotificationAsync);
+    // Loaded at once and by index, not through the box's queued change message, which would
+    // load whatever happened to be selected by the time it arrived.
+    setSelectedItemIndex (index, juce::dontSendNotification);
+    loadItem (index);
 }

@@ -2,11 +2,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <set>
+
 class ProcessorPresetManager;
 
 /** The preset browser: lists the preset folder as a menu with one sub-menu per sub-folder,
-    loads the preset the user picks, marks the current preset as modified when a parameter
-    changes, and carries the Save, Delete, Previous and Next operations of the editor's buttons.
+    loads the preset the user picks, shows the current preset with a trailing "*" from the moment
+    it is modified, and carries the Save, Delete, Previous and Next operations of the editor's
+    buttons. Every operation acts on a preset's file, never on a name that two files may share.
     The manager (and so the processor) must outlive the box. [message thread] throughout.
 */
 class PresetBox : public juce::ComboBox, public juce::ValueTree::Listener
@@ -15,14 +18,13 @@ public:
     explicit PresetBox (ProcessorPresetManager& managerToUse);
     ~PresetBox() override;
 
-    /** Rebuilds the menu from the folder and shows the current preset, with a trailing "*" when
-        it has been modified. The queued change notification of the rebuild reloads whatever
-        ends up selected.
-    */
+    /** Rebuilds the menu from the folder and shows the current preset. A rebuild loads nothing. */
     void refreshMenu();
 
     /** Adds the presets and sub-folders of `folder` to `menu`, depth first, and their paths to
-        the manager's list in the same order.
+        the manager's list in the same order. Hidden entries are left out, and a linked folder is
+        followed only when it leads outside the preset folder and to a folder not yet listed, so
+        every real folder is read once.
     */
     void populateMenu (juce::PopupMenu& menu, const juce::File& folder);
 
@@ -37,28 +39,49 @@ public:
     /** Saves through the save dialog, then lists and selects the new or overwritten preset. */
     void savePreset();
 
-    /** Deletes the selected preset's file without asking, clears the current name and the
-        modified flag and leaves nothing selected. Does nothing when no file is selected.
+    /** Moves the current preset's file to the trash (or deletes it after asking, where there is
+        no trash) and loads the preset that took its place in the menu, or the new last one.
+        Does nothing when no listed file is current.
     */
     void deleteSelectedPreset();
 
-    /** Selects the previous preset in menu order, wrapping to the last; loads it asynchronously. */
+    /** Selects the preset before the current one in menu order, wrapping to the last, and loads
+        it. With no current preset listed it selects the last.
+    */
     void selectPreviousPreset();
 
-    /** Selects the next preset in menu order, wrapping to the first; loads it asynchronously. */
+    /** Selects the preset after the current one in menu order, wrapping to the first, and loads
+        it. With no current preset listed it selects the first.
+    */
     void selectNextPreset();
 
 private:
+    void populateMenu (juce::PopupMenu& menu, const juce::File& folder, std::set<juce::String>& visitedFolders);
     void loadSelectedPreset();
+    void loadItem (int index);
     void selectItemAt (int index);
+    void showCurrentPreset();
+    void showCurrentPresetSoon();
+    void showUnlistedText (const juce::String& text);
+    int findCurrentPreset();
+    int currentIndex() const;
+    void stepAfterDeleting (int deletedIndex);
 
     ProcessorPresetManager& manager;
-    bool isLoading = false;
     int nextItemId = 1;
     juce::File presetFolder;
     juce::String presetExtension;
     juce::Value modifiedValue;
     juce::Value currentPresetValue;
+
+    /** The listed index of the current preset while the "*" marker hides the selection, and the
+        text it shows; -1 when there is none.
+    */
+    int markedIndex = -1;
+    juce::String markedText;
+
+    /** The item selected the last time the current preset was shown; -1 when none was. */
+    int shownIndex = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBox)
 };

@@ -1,11 +1,12 @@
 #include "ProcessorPresetManager.h"
 
+#include "AtomicFileWriter.h"
+#include "NativePresetDialogs.h"
+#include "UserTrash.h"
 #include "engine/PluginProcessor.h"
 
 namespace
 {
-    constexpr int outputBufferBytes = 16384;
-
     /** "New Preset.rcp", else "New Preset (2).rcp", "New Preset (3).rcp"... whichever is free first.
         Written out because the framework's own helper leaves out the space before the bracket.
     */
@@ -25,7 +26,15 @@ ProcessorPresetManager::ProcessorPresetManager (ZuduzarezAudioProcessor& process
     : processor (processorToUse)
     , parameterTree (processorToUse.parameterTree.get())
     , presetFolder (folder)
+    , dialogs (std::make_unique<NativePresetDialogs>())
+    , changeTracker (*processorToUse.parameterTree, modifiedPropertyId)
 {
+    parameterTree->state.addListener (this);
+}
+
+ProcessorPresetManager::~ProcessorPresetManager()
+{
+    parameterTree->state.removeListener (this);
 }
 
 juce::File ProcessorPresetManager::getPresetFolderLocation()
@@ -61,8 +70,9 @@ std::unique_ptr<ProcessorPresetManager> ProcessorPresetManager::setUp (Zuduzarez
     state.setProperty (manager->currentPresetPropertyId, "Default", nullptr);
     state.setProperty (manager->modifiedPropertyId, false, nullptr);
 
-    // The tree has not written any parameter value yet, so this preset restores every default.
+    // Every parameter still holds its default, so this preset restores every default.
     const auto defaultPreset = folder.getChildFile ("Default" + manager->presetExtension);
+    manager->currentPresetFile = defaultPreset;
 
     if (! defaultPreset.existsAsFile())
         manager->savePresetInternal (nullptr, defaultPreset);
@@ -70,74 +80,129 @@ std::unique_ptr<ProcessorPresetManager> ProcessorPresetManager::setUp (Zuduzarez
     return manager;
 }
 
-void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File file)
+juce::File ProcessorPresetManager::withPresetExtension (const juce::File& file) const
 {
-    if (file == juce::File())
+    if (file == juce::File() || file.hasFileExtension (presetExtension))
+        return file;
+
+    // Appended rather than swapped, so "Take 2.final" keeps every part of its name.
+    return file.getSiblingFile (file.getFileName() + presetExtension);
+}
+
+void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File file, FileCallback onFinished)
+{
+    const auto finish = [onFinished] (const juce::File& written)
     {
-        file = chooseFile ({ "Choose output file location...",
-            firstFreePresetName (presetFolder, presetExtension),
-            "*" + presetExtension,
-            juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting });
+        if (onFinished)
+            onFinished (written);
+    };
+
+    const auto writeAndFinish = [this, listenerToExclude, finish] (const juce::File& target)
+    { finish (writePreset (listenerToExclude, target) ? target : juce::File()); };
+
+    if (file != juce::File())
+    {
+        writeAndFinish (withPresetExtension (file));
+        return;
     }
 
-    // The parameters' latest values go into the tree first: taking them with the state below
-    // would otherwise mark the new preset as modified again.
-    parameterTree->copyState();
+    dialogs->chooseFile ({ "Choose output file location...",
+                             firstFreePresetName (presetFolder, presetExtension),
+                             "*" + presetExtension,
+                             juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting },
+        [this, finish, writeAndFinish] (const juce::File& chosen)
+        {
+            if (chosen == juce::File())
+            {
+                finish ({});
+                return;
+            }
+
+            const auto target = withPresetExtension (chosen);
+
+            // The chooser warned only about the name as typed, not about the one with the extension.
+            if (target != chosen && target.exists())
+            {
+                dialogs->ask ({ "Replace Preset",
+                                  "A preset named \"" + target.getFileNameWithoutExtension() + "\" already exists. Do you want to replace it?",
+                                  "Replace",
+                                  "Cancel" },
+                    [target, finish, writeAndFinish] (bool replace)
+                    {
+                        if (replace)
+                            writeAndFinish (target);
+                        else
+                            finish ({});
+                    });
+                return;
+            }
+
+            writeAndFinish (target);
+        });
+}
+
+bool ProcessorPresetManager::writePreset (juce::ValueTree::Listener* listenerToExclude, const juce::File& file)
+{
+    auto& state = parameterTree->state;
+    const auto previousName = state[currentPresetPropertyId];
+    const auto previousFlag = state[modifiedPropertyId];
+    const juce::ScopedValueSetter<bool> naming (isNamingPreset, true);
 
     // Changed before the state is taken, so the file carries its own name and a cleared flag.
-    auto& state = parameterTree->state;
     state.setPropertyExcludingListener (listenerToExclude, currentPresetPropertyId, file.getFileNameWithoutExtension(), nullptr);
     state.setPropertyExcludingListener (listenerToExclude, modifiedPropertyId, false, nullptr);
+
+    // The tree copies parameter values into itself only on its timer; the preset gets them now,
+    // so it holds what the user hears, the last knob turn included.
+    parameterTree->copyState();
 
     juce::MemoryBlock stateData;
     processor.getStateInformation (stateData);
 
-    if (file != juce::File() && ! file.isDirectory() && ! stateData.isEmpty())
-        writeReplacing (file, stateData);
-}
-
-void ProcessorPresetManager::writeReplacing (const juce::File& file, const juce::MemoryBlock& data)
-{
-    // The bytes go to a hidden sibling first and replace the old preset only once they are all on
-    // disk, so a failed write (full disk, no permission) never costs the user the preset they had.
-    const auto partial = file.getSiblingFile ("." + file.getFileName() + ".part").getNonexistentSibling (false);
-    bool written = false;
-
+    if (! stateData.isEmpty() && AtomicFileWriter::replaceContent (file, stateData))
     {
-        juce::FileOutputStream stream (partial, outputBufferBytes);
-
-        if (stream.openedOk())
-        {
-            written = stream.write (data.getData(), data.getSize());
-            stream.flush();
-            written = written && stream.getStatus().wasOk();
-        }
+        currentPresetFile = file;
+        changeTracker.rememberCurrentValues();
+        return true;
     }
 
-    // A short write is not reported by the stream, so the size on disk is the final word.
-    if (! (written && partial.getSize() == (juce::int64) data.getSize() && partial.replaceFileIn (file)))
-        partial.deleteFile();
+    // Nothing was saved, so the state goes on naming the preset it named before.
+    state.setPropertyExcludingListener (listenerToExclude, currentPresetPropertyId, previousName, nullptr);
+    state.setPropertyExcludingListener (listenerToExclude, modifiedPropertyId, previousFlag, nullptr);
+    return false;
 }
 
-void ProcessorPresetManager::loadPreset (int itemIndex)
+void ProcessorPresetManager::loadPreset (int itemIndex, FileCallback onFinished)
 {
-    auto file = juce::isPositiveAndBelow (itemIndex, presetPaths.size()) ? juce::File (presetPaths[itemIndex]) : juce::File();
-
-    if (! file.exists())
+    const auto finish = [this, onFinished] (const juce::File& file)
     {
-        const auto chosen = chooseFile ({ "Choose preset...",
-            presetFolder,
-            "*" + presetExtension,
-            juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles });
+        const auto applied = loadPresetFile (file);
 
-        if (chosen != juce::File())
-            file = chosen;
+        if (onFinished)
+            onFinished (applied ? file : juce::File());
+    };
+
+    const auto listed = juce::isPositiveAndBelow (itemIndex, presetPaths.size()) ? juce::File (presetPaths[itemIndex]) : juce::File();
+
+    if (listed.exists())
+    {
+        finish (listed);
+        return;
     }
 
+    dialogs->chooseFile ({ "Choose preset...",
+                             presetFolder,
+                             "*" + presetExtension,
+                             juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles },
+        finish);
+}
+
+bool ProcessorPresetManager::loadPresetFile (const juce::File& file)
+{
     juce::FileInputStream stream (file);
 
-    if (! stream.openedOk())
-        return;
+    if (file == juce::File() || ! stream.openedOk())
+        return false;
 
     // A path that opens but cannot be read (a folder) ends the loop with what was read so far.
     juce::MemoryBlock stateData;
@@ -146,15 +211,54 @@ void ProcessorPresetManager::loadPreset (int itemIndex)
         if (stream.readIntoMemoryBlock (stateData) == 0)
             break;
 
+    const juce::ScopedValueSetter<juce::File> applying (fileBeingApplied, file);
+    stateReplaced = false;
     processor.setStateInformation (stateData.getData(), (int) stateData.getSize());
+
+    return stateReplaced;
 }
 
-juce::File ProcessorPresetManager::showNativeChooser (const FileRequest& request)
+void ProcessorPresetManager::deletePreset (const juce::File& file, std::function<void (bool)> onFinished)
 {
-    juce::FileChooser chooser (request.title, request.initialFile, request.pattern);
+    const auto forget = [this, file, onFinished] (bool deleted)
+    {
+        if (deleted && file == currentPresetFile)
+            currentPresetFile = juce::File();
 
-    if (chooser.showDialog (request.flags, nullptr))
-        return chooser.getResult();
+        onFinished (deleted);
+    };
 
-    return {};
+    if (! file.existsAsFile())
+    {
+        onFinished (false);
+        return;
+    }
+
+    if (UserTrash::moveToTrash (file))
+    {
+        forget (true);
+        return;
+    }
+
+    // Without a trash a mis-click would cost the preset for good, so the user decides.
+    dialogs->ask ({ "Delete Preset",
+                      "\"" + file.getFileNameWithoutExtension() + "\" cannot be moved to the trash. Do you want to delete it permanently?",
+                      "Delete",
+                      "Cancel" },
+        [file, forget] (bool confirmed)
+        { forget (confirmed && file.deleteFile()); });
+}
+
+void ProcessorPresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    // A name given from elsewhere names no file this manager knows of.
+    if (property == currentPresetPropertyId && ! isNamingPreset && tree[currentPresetPropertyId].toString() != currentPresetFile.getFileNameWithoutExtension())
+        currentPresetFile = juce::File();
+}
+
+void ProcessorPresetManager::valueTreeRedirected (juce::ValueTree&)
+{
+    // Every restore passes here: one this manager applies has a file, the host's only a name.
+    currentPresetFile = fileBeingApplied;
+    stateReplaced = true;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "PresetChangeTracker.h"
+#include "PresetDialogs.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -7,26 +10,21 @@
 
 class ZuduzarezAudioProcessor;
 
-/** Knows the preset folder, the preset extension and the list of preset paths the browser shows;
-    writes presets and applies them. Owned by the processor and created right after its parameter
-    tree, which must outlive it. [message thread] throughout.
+/** Knows the preset folder, the preset extension, the list of preset paths the browser shows and
+    the file of the current preset; writes, applies and deletes presets. Owned by the processor
+    and created right after its parameter tree, which must outlive it. [message thread] throughout.
+
+    Questions to the user (which file, replace, delete for good) go through `dialogs` and are
+    answered asynchronously; the operations that may ask report their outcome through a callback.
 */
-class ProcessorPresetManager
+class ProcessorPresetManager : private juce::ValueTree::Listener
 {
 public:
-    /** What a file chooser is asked to show. `flags` are juce::FileBrowserComponent flags. */
-    struct FileRequest
-    {
-        juce::String title;
-        juce::File initialFile;
-        juce::String pattern;
-        int flags = 0;
-    };
-
-    /** Shows a chooser and returns the confirmed file, or an empty juce::File when cancelled. */
-    using FileChooserFunction = std::function<juce::File (const FileRequest&)>;
+    /** Told the preset file that was written or applied; an empty file when nothing was. */
+    using FileCallback = std::function<void (const juce::File&)>;
 
     ProcessorPresetManager (ZuduzarezAudioProcessor& processorToUse, const juce::File& folder);
+    ~ProcessorPresetManager() override;
 
     /** The preset set-up of the processor's constructor: copies the older Documents-based folder
         over once, creates the manager and the preset folder, marks the state as the unmodified
@@ -41,19 +39,29 @@ public:
     /** Where earlier versions kept presets; only ever read, by the one-time migration. */
     static juce::File getLegacyPresetFolderLocation();
 
-    /** Writes the current state to `file` as a preset; an empty file asks the user for one.
-        `listenerToExclude` is not told about the name and flag changes that saving makes.
+    /** Writes the current state to `file` as a preset; an empty file asks the user for one. A name
+        without the preset extension gets it, and asks before replacing a preset the chooser did
+        not warn about. A cancelled choice or a failed write changes nothing. `listenerToExclude`
+        is not told about the name and flag changes that saving makes.
     */
-    void savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File file);
+    void savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File file, FileCallback onFinished = {});
 
     /** Applies the preset listed at a menu item index through the processor's state restoring,
         asking for a file when the listed one has gone. A file that cannot be read or is not a
         saved state changes nothing.
     */
-    void loadPreset (int itemIndex);
+    void loadPreset (int itemIndex, FileCallback onFinished = {});
 
-    /** The modal native chooser that `chooseFile` starts with. */
-    static juce::File showNativeChooser (const FileRequest& request);
+    /** Applies one preset file at once; false, with nothing changed, when it is not a saved state. */
+    bool loadPresetFile (const juce::File& file);
+
+    /** Moves a preset file to the user's trash, or, where there is none, asks whether to delete it
+        for good. `onFinished` is told whether the file has gone.
+    */
+    void deletePreset (const juce::File& file, std::function<void (bool deleted)> onFinished);
+
+    /** `file` with the preset extension added when it has another or none. */
+    juce::File withPresetExtension (const juce::File& file) const;
 
     ZuduzarezAudioProcessor& processor;
     juce::AudioProcessorValueTreeState* parameterTree;
@@ -63,11 +71,23 @@ public:
     juce::File presetFolder;
     juce::String presetExtension{ ".rcp" };
 
-    /** Asks the user for a file; replaceable so that saving and loading can run without a dialog. */
-    FileChooserFunction chooseFile{ showNativeChooser };
+    /** The file the current preset was last loaded from or saved to. Empty when that is not known,
+        as after the host restores a project, which carries only the preset's name.
+    */
+    juce::File currentPresetFile;
+
+    /** Asks the user; replaceable so that saving, loading and deleting can run without a dialog. */
+    std::unique_ptr<PresetDialogs> dialogs;
 
 private:
-    static void writeReplacing (const juce::File& file, const juce::MemoryBlock& data);
+    bool writePreset (juce::ValueTree::Listener* listenerToExclude, const juce::File& file);
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeRedirected (juce::ValueTree&) override;
+
+    PresetChangeTracker changeTracker;
+    juce::File fileBeingApplied;
+    bool stateReplaced = false;
+    bool isNamingPreset = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorPresetManager)
 };

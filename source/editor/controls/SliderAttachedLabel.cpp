@@ -15,6 +15,7 @@ SliderAttachedLabel::SliderAttachedLabel (juce::Slider& sliderToShow)
     label.setEditable (false, true, false);
     label.onTextChange = [this]
     { applyTypedText(); };
+    showSliderText();
 }
 
 SliderAttachedLabel::~SliderAttachedLabel()

@@ -9,18 +9,20 @@
 class SliderAttachedLabel : public juce::Component, private juce::Slider::Listener
 {
 public:
-    /** The slider must outlive the label. The label stays empty until the slider's value next
-        changes (in the editor, when the parameter attachment sets it).
-    */
+    /** The slider must outlive the label, which shows the slider's text at once. */
     explicit SliderAttachedLabel (juce::Slider& sliderToShow);
     ~SliderAttachedLabel() override;
 
     void resized() override;
 
+    /** Shows the slider's text for its present value. Call after anything that changes how the
+        slider writes its value (range, text function) without changing the value itself.
+    */
+    void showSliderText();
+
 private:
     void sliderValueChanged (juce::Slider*) override;
     void applyTypedText();
-    void showSliderText();
 
     juce::Slider& slider;
     juce::Label label;
