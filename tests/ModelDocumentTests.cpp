@@ -323,7 +323,10 @@ TEST (ModelDocument, BadDocuments)
 TEST (ModelDocument, ProductDocumentsLoadIntoTheSingleInputModel)
 {
     // The documents in resources/ (those present): each fills the single-input model only, and
-    // the model follows a double-precision scalar step of the same weights.
+    // the model follows a double-precision scalar step of the same weights. The shipped machines
+    // carry scaled-down copies of the input in a few units, which the dense layer scales back
+    // up, and so float32 rounding with it: even an exact float32 step is 1.7e-5 from double on
+    // this input (which peaks above anything the models were trained on), 95 dB below it.
     const auto resources = juce::File (VEXO_TEST_DATA_DIR).getParentDirectory().getParentDirectory().getChildFile ("resources");
     const auto files = resources.findChildFiles (juce::File::findFiles, false, "*.json");
     if (files.isEmpty())
@@ -354,6 +357,6 @@ TEST (ModelDocument, ProductDocumentsLoadIntoTheSingleInputModel)
             const double in = x;
             expected.push_back ((float) reference.step (&in));
         }
-        EXPECT_TRUE (matches (samples, expected, 1.0e-5, file.getFileName().toStdString()));
+        EXPECT_TRUE (matches (samples, expected, 5.0e-5, file.getFileName().toStdString()));
     }
 }

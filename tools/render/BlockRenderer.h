@@ -16,7 +16,7 @@ namespace vexo::render
 
     /** Gives the processor the clip's channel layout (mono in and out, or stereo in and out) and
         prepares it for the clip's rate and `blockSize` as a host that has been running has it: gains
-        settled at the parameters' values, every history cleared (vexo::prepareSettled). Call
+        settled at the parameters' values after a second of silence (vexo::prepareSettled). Call
         before renderInPlace; the processor's state (preset, parameters, models) must be set first. */
     void prepareForClip (ZuduzarezAudioProcessor& processor, const AudioClip& clip, int blockSize);
 
