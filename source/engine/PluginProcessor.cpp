@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "editor/PluginEditor.h"
 #include "engine/AutoGain.h"
+#include "engine/InputSanitiser.h"
 #include "engine/Quantiser.h"
 #include "engine/StateStream.h"
 #include "presets/ProcessorPresetManager.h"
@@ -233,8 +234,10 @@ void ZuduzarezAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
         lowPassFilters[c].coefficients = Coefficients::makeFirstOrderLowPass (sampleRate, stableLowPassHz (startupLowPassHz, sampleRate));
     }
 
-    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != samplesPerBlock)
-        dryBuffer.setSize (channels, samplesPerBlock);
+    preparedBlockSize = juce::jmax (1, samplesPerBlock);
+
+    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != preparedBlockSize)
+        dryBuffer.setSize (channels, preparedBlockSize);
 
     startupFadeBlocks = 3;
     setLatencySamples (2);
@@ -393,6 +396,32 @@ void ZuduzarezAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     for (auto c = inputs; c < outputs; ++c)
         buffer.clear (c, 0, n);
+
+    // Before anything keeps a sample in its state: one NaN would otherwise stay in every filter
+    // and in the model until the next preparation.
+    for (int c = 0; c < juce::jmin (inputs, buffer.getNumChannels()); ++c)
+        vexo::silenceUnplayableSamples (buffer.getWritePointer (c), n);
+
+    if (n <= preparedBlockSize)
+    {
+        processChain (buffer);
+        return;
+    }
+
+    // A host may send more than it announced: slices of the announced size, each run as a block
+    // of its own, keep every buffer at the size prepared for it.
+    for (int start = 0; start < n; start += preparedBlockSize)
+    {
+        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, juce::jmin (preparedBlockSize, n - start));
+        processChain (slice);
+    }
+}
+
+void ZuduzarezAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto inputs = getTotalNumInputChannels();
+    const auto outputs = getTotalNumOutputChannels();
+    const auto n = buffer.getNumSamples();
 
     const auto autoGainOn = parameterValues.autoGainOn->load() != 0.0f;
     const auto foldToMono = parameterValues.stereo->load() == 0.0f;
