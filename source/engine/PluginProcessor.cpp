@@ -4,6 +4,7 @@
 #include "editor/PluginEditor.h"
 #include "engine/AutoGain.h"
 #include "engine/InputSanitiser.h"
+#include "engine/ParameterEntries.h"
 #include "engine/Quantiser.h"
 #include "engine/StateStream.h"
 #include "presets/ProcessorPresetManager.h"
@@ -572,8 +573,22 @@ void ZuduzarezAudioProcessor::setStateInformation (const void* data, int sizeInB
 
     auto restored = vexo::readStateStream (data, (size_t) sizeInBytes);
 
-    if (restored.isValid())
-        parameterTree->replaceState (restored);
+    if (! restored.isValid() || ! vexo::parameterEntriesAreUsable (restored))
+        return;
+
+    parameterTree->replaceState (restored);
+
+    // The parameters took the offered values clamped into their ranges and onto their steps; the
+    // tree keeps those, not the raw ones, so the next save restores to exactly the same bytes.
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto applied = (double) parameterTree->getRawParameterValue (withId->paramID)->load();
+
+            for (auto child : parameterTree->state)
+                if (child.getProperty ("id").toString() == withId->paramID)
+                    child.setProperty ("value", applied, nullptr);
+        }
 }
 
 bool ZuduzarezAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
