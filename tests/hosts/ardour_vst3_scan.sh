@@ -15,8 +15,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # The scanner writes its index under the user's cache folder; keep it in the scratch folder.
+# The scanner names the bundle after the last part of its path, so it gets the path without "..".
 HOME="$scratch" XDG_CACHE_HOME="$scratch/cache" LD_LIBRARY_PATH=/usr/lib/ardour7 \
-    "$scanner" -v "$1"
+    "$scanner" -v "$(realpath "$1")"
 
 if ! grep -rqs 'Vexo' "$scratch/cache"; then
     echo "FAILED: the scanner exited cleanly but indexed no plug-in named Vexo"

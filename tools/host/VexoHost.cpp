@@ -58,6 +58,8 @@ namespace
         return nullptr;
     }
 
+    constexpr auto vexoLv2Uri = "https://marrowtone.example/plugins/vexo";
+
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& formatName, const juce::File& bundle, double sampleRate, int blockSize, juce::String& error)
     {
         std::unique_ptr<juce::AudioPluginFormat> format;
@@ -72,13 +74,14 @@ namespace
             format = std::make_unique<juce::LV2PluginFormat>();
             const auto uris = format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
 
-            if (uris.isEmpty())
+            // The search also lists every LV2 plug-in installed on the system; ours goes by its URI.
+            if (! uris.contains (vexoLv2Uri))
             {
-                error = "no LV2 plug-in found beside " + bundle.getFullPathName();
+                error = "no LV2 plug-in " + juce::String (vexoLv2Uri) + " found beside " + bundle.getFullPathName();
                 return nullptr;
             }
 
-            identifier = uris[0];
+            identifier = vexoLv2Uri;
         }
         else
         {
