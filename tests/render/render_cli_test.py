@@ -5,6 +5,7 @@ Usage: render_cli_test.py VEXO_RENDER RESOURCES_DIR TestCaseName
 Every run gets a scratch HOME, so the presets the processor writes never reach the user's folders.
 """
 
+import base64
 import json
 import os
 import re
@@ -133,6 +134,10 @@ class BadInput(Case):
         write_pcm(os.path.join(inputs, "three.wav"), np.zeros((100, 3)), 48000)
         with open(os.path.join(inputs, "noise.wav"), "wb") as f:
             f.write(b"RIFF\x10\x00\x00\x00WAVEjunkjunkjunk" * 4)
+        # Found by fuzzing: an extensible-format header stating 254 channels took the framework's
+        # WAV reader into undefined behaviour.
+        with open(os.path.join(inputs, "many.wav"), "wb") as f:
+            f.write(base64.b64decode("UklGRqQALgBXQVZFZm10IBAAAP/+//4AgLsAAAB3AQACABAAZAAAAAAATbi4vw=="))
         with open(os.path.join(inputs, "notes.txt"), "w") as f:
             f.write("not audio\n")
         open(os.path.join(inputs, "empty.wav"), "wb").close()
@@ -183,6 +188,7 @@ class BadInput(Case):
             ("empty file", [i("empty.wav"), "-o", o], "WAV or AIFF"),
             ("no samples", [i("nothing.wav"), "-o", o], "no audio"),
             ("three channels", [i("three.wav"), "-o", o], "3 channels"),
+            ("extensible header with 254 channels", [i("many.wav"), "-o", o], "254 channels"),
             ("unknown parameter", [song, "-o", o, "--set", "gainKnob=1"], "unknown parameter"),
             ("ID in the wrong case", [song, "-o", o, "--set", "DriveKnob=0.5"], "unknown parameter"),
             ("word as value", [song, "-o", o, "--set", "driveKnob=loud"], "not a number"),

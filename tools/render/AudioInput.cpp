@@ -13,14 +13,21 @@ namespace vexo::render
             throw RenderError ((file.getFullPathName() + ": " + reason).toStdString());
         }
 
-        /** Where the sample data of a WAV (RIFF or RF64) or AIFF file begins, found by walking
-            its chunks; 0 when no data chunk turns up, which still bounds what the file holds. */
-        juce::int64 sampleDataOffset (const juce::File& file)
+        /** What a WAV (RIFF or RF64) or AIFF file's own chunks say, read before the framework's
+            reader sees the file. */
+        struct ChunkFacts
         {
+            juce::int64 dataOffset = 0; // where the sample data begins; 0 bounds it when unknown
+            int mostChannels = 0;       // the largest channel count any format chunk states
+        };
+
+        ChunkFacts readChunkFacts (const juce::File& file)
+        {
+            ChunkFacts facts;
             juce::FileInputStream in (file);
 
             if (! in.openedOk())
-                return 0;
+                return facts;
 
             char id[4] = {};
             in.read (id, 4);
@@ -28,28 +35,42 @@ namespace vexo::render
             const auto bigEndian = tag == "FORM";
 
             if (! bigEndian && tag != "RIFF" && tag != "RF64")
-                return 0;
+                return facts;
 
             const auto total = in.getTotalLength();
-            juce::int64 position = 12;
+            auto dataFound = false;
 
-            while (position + 8 <= total)
+            for (juce::int64 position = 12; position + 8 <= total;)
             {
                 in.setPosition (position);
                 in.read (id, 4);
                 const auto chunk = juce::String (id, 4);
                 const auto size = (juce::int64) (juce::uint32) (bigEndian ? in.readIntBigEndian() : in.readInt());
 
-                if (! bigEndian && chunk == "data")
-                    return position + 8;
-
-                if (bigEndian && chunk == "SSND")
-                    return position + 16 + (juce::int64) (juce::uint32) in.readIntBigEndian();
+                if (! bigEndian && chunk == "fmt ")
+                {
+                    in.readShort(); // the format tag
+                    facts.mostChannels = juce::jmax (facts.mostChannels, (int) (juce::uint16) in.readShort());
+                }
+                else if (bigEndian && chunk == "COMM")
+                {
+                    facts.mostChannels = juce::jmax (facts.mostChannels, (int) (juce::uint16) in.readShortBigEndian());
+                }
+                else if (! dataFound && ! bigEndian && chunk == "data")
+                {
+                    facts.dataOffset = position + 8;
+                    dataFound = true;
+                }
+                else if (! dataFound && bigEndian && chunk == "SSND")
+                {
+                    facts.dataOffset = position + 16 + (juce::int64) (juce::uint32) in.readIntBigEndian();
+                    dataFound = true;
+                }
 
                 position += 8 + size + (size & 1);
             }
 
-            return 0;
+            return facts;
         }
     } // namespace
 
@@ -63,6 +84,13 @@ namespace vexo::render
 
         if (! file.hasReadAccess() || file.createInputStream() == nullptr)
             refuse (file, "cannot be read");
+
+        // Checked first: the framework's WAV reader builds a channel layout from the stated count,
+        // and a count in the hundreds takes it into undefined behaviour.
+        const auto facts = readChunkFacts (file);
+
+        if (facts.mostChannels > 2)
+            refuse (file, "has " + juce::String (facts.mostChannels) + " channels; Vexo takes mono or stereo");
 
         // The basic formats of this build are WAV and AIFF (FLAC and Ogg are compiled out).
         juce::AudioFormatManager formats;
@@ -84,7 +112,7 @@ namespace vexo::render
             refuse (file, "has " + juce::String (reader->bitsPerSample) + "-bit samples, which cannot be read");
 
         // The header's length is a claim; the bytes after the data's start are what there is.
-        const auto framesHeld = juce::jmax ((juce::int64) 0, file.getSize() - sampleDataOffset (file)) / bytesPerFrame;
+        const auto framesHeld = juce::jmax ((juce::int64) 0, file.getSize() - facts.dataOffset) / bytesPerFrame;
         const auto length = juce::jmin (reader->lengthInSamples, framesHeld);
 
         if (length <= 0)
