@@ -138,6 +138,10 @@ class BadInput(Case):
         # WAV reader into undefined behaviour.
         with open(os.path.join(inputs, "many.wav"), "wb") as f:
             f.write(base64.b64decode("UklGRqQALgBXQVZFZm10IBAAAP/+//4AgLsAAAB3AQACABAAZAAAAAAATbi4vw=="))
+        # Found by fuzzing: a "cue " chunk claiming 1.4 GB made the framework's reader allocate that much.
+        with open(os.path.join(inputs, "cue.wav"), "wb") as f:
+            f.write(base64.b64decode("UklGRqQBANlXQVZFY3VlIGZtdFJJRiAQANL//v8AAAAAIAAACAAAtS4AAEBgAABGMgEAAFdBVkVp"
+                                     "WE1M/2D//woK/4ABAAAAAAAWAEBgAABznAoALNnxVQAA"))
         with open(os.path.join(inputs, "notes.txt"), "w") as f:
             f.write("not audio\n")
         open(os.path.join(inputs, "empty.wav"), "wb").close()
@@ -189,6 +193,7 @@ class BadInput(Case):
             ("no samples", [i("nothing.wav"), "-o", o], "no audio"),
             ("three channels", [i("three.wav"), "-o", o], "3 channels"),
             ("extensible header with 254 channels", [i("many.wav"), "-o", o], "254 channels"),
+            ("metadata chunk claiming 1.4 GB", [i("cue.wav"), "-o", o], "chunk claims more bytes"),
             ("unknown parameter", [song, "-o", o, "--set", "gainKnob=1"], "unknown parameter"),
             ("ID in the wrong case", [song, "-o", o, "--set", "DriveKnob=0.5"], "unknown parameter"),
             ("word as value", [song, "-o", o, "--set", "driveKnob=loud"], "not a number"),

@@ -19,6 +19,7 @@ namespace vexo::render
         {
             juce::int64 dataOffset = 0; // where the sample data begins; 0 bounds it when unknown
             int mostChannels = 0;       // the largest channel count any format chunk states
+            juce::String overlongChunk; // a chunk other than the samples that claims more than the file holds
         };
 
         ChunkFacts readChunkFacts (const juce::File& file)
@@ -67,6 +68,16 @@ namespace vexo::render
                     dataFound = true;
                 }
 
+                const auto isSampleData = chunk == (bigEndian ? "SSND" : "data");
+
+                if (! isSampleData && position + 8 + size > total)
+                {
+                    for (const auto c : id)
+                        facts.overlongChunk += juce::CharacterFunctions::isPrintable ((juce::juce_wchar) (unsigned char) c) ? c : '?';
+
+                    break;
+                }
+
                 position += 8 + size + (size & 1);
             }
 
@@ -91,6 +102,10 @@ namespace vexo::render
 
         if (facts.mostChannels > 2)
             refuse (file, "has " + juce::String (facts.mostChannels) + " channels; Vexo takes mono or stereo");
+
+        // The framework's reader allocates what a metadata chunk claims; only the samples may be cut short.
+        if (facts.overlongChunk.isNotEmpty())
+            refuse (file, "not a WAV or AIFF file that can be read: its \"" + facts.overlongChunk + "\" chunk claims more bytes than the file holds");
 
         // The basic formats of this build are WAV and AIFF (FLAC and Ogg are compiled out).
         juce::AudioFormatManager formats;
