@@ -1,3 +1,4 @@
+#include "engine/InputSanitiser.h"
 #include "engine/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -62,6 +63,32 @@ static void processBlockStereo (benchmark::State& state)
     reportPerSample (state, (int64_t) blocksPerIteration * blockSize);
 }
 BENCHMARK (processBlockStereo)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond);
+
+/** The check that silences samples which cannot be sound, alone: the share of the chain above
+    that every block pays for it. */
+static void inputSanitiserStereo (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    const auto signal = makeTestSignal();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto blocksPerIteration = (int) (benchmarkRate * secondsOfAudio) / blockSize;
+
+    for (auto _ : state)
+    {
+        for (int b = 0; b < blocksPerIteration; ++b)
+        {
+            copySlice (signal, buffer, b);
+
+            for (int c = 0; c < 2; ++c)
+                vexo::silenceUnplayableSamples (buffer.getWritePointer (c), blockSize);
+        }
+
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportPerSample (state, (int64_t) blocksPerIteration * blockSize);
+}
+BENCHMARK (inputSanitiserStereo)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond);
 
 /** The two model steps alone, run as the chain runs them: the chain's floor. */
 static void modelStepsStereo (benchmark::State& state)

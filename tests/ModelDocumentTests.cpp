@@ -64,21 +64,16 @@ TEST (ModelDocument, SingleInputDocumentFillsTheSingleInputModelOnly)
     EXPECT_TRUE (stateIsZero (model->singleInputModel)); // loading leaves the state alone
 }
 
-TEST (ModelDocument, TwoAndThreeInputDocumentsFillTheirModels)
+TEST (ModelDocument, TwoInputDocumentFillsTheTwoInputModelOnly)
 {
     const auto two = json::parse (twoInputDocumentText());
-    const auto three = threeInputDocument();
     const RT_LSTM fresh;
 
     auto model = loaded (twoInputDocumentText());
     EXPECT_EQ (model->inputSize, 2);
     expectWeightsOf (model->twoInputModel, two);
     EXPECT_TRUE (sameModel (model->singleInputModel, fresh.singleInputModel));
-
-    model->load_json (toBlock (three.dump()));
-    EXPECT_EQ (model->inputSize, 3);
-    expectWeightsOf (model->threeInputModel, three);
-    expectWeightsOf (model->twoInputModel, two);
+    EXPECT_TRUE (sameModel (model->threeInputModel, fresh.threeInputModel));
 }
 
 TEST (ModelDocument, MemberOrderAndExtraElementsDoNotMatter)
@@ -122,11 +117,8 @@ namespace
         const char* name;
         std::function<std::string()> text;
         Outcome outcome;
-        int exceptionId;          // nlohmann's id, or 0 for any
-        int inputSizeAfter;       // the instance holds the single-input fixture (inputSize 1) before
-        bool singleUnchanged;     // every weight of the single-input model as before
-        bool twoUnchanged;        // every weight of the two-input model as before
-        bool singleLstmUnchanged; // at least the LSTM layer of the single-input model as before
+        int exceptionId;   // nlohmann's id
+        const char* named; // what the message must name, if anything
     };
 
     std::string editedSingle (const std::function<void (json&)>& edit)
@@ -143,6 +135,18 @@ namespace
         return document.dump();
     }
 
+    std::string withInputSize (const json& size)
+    {
+        return editedSingle ([&size] (json& d)
+            { d["model_data"]["input_size"] = size; });
+    }
+
+    std::string withWeight (const char* pointer, double weight)
+    {
+        return editedSingle ([&] (json& d)
+            { d[json::json_pointer (pointer)] = weight; });
+    }
+
     std::vector<BadDocument> badDocuments()
     {
         const auto good = []
@@ -150,119 +154,157 @@ namespace
         return {
             { "not JSON at all", []
                 { return std::string ("model: lstm"); },
-                Outcome::parseError, 101, 1, true, true, true },
+                Outcome::parseError, 101, nullptr },
             { "truncated JSON", [good]
                 { return good().substr (0, 5000); },
-                Outcome::parseError, 101, 1, true, true, true },
+                Outcome::parseError, 101, nullptr },
             { "trailing comma in an object", []
                 { auto t = editedSingle ([] (json&) {}); t.insert (t.size() - 1, ","); return t; },
-                Outcome::parseError, 101, 1, true, true, true },
+                Outcome::parseError, 101, nullptr },
             { "trailing comma in an array", []
                 { auto t = editedSingle ([] (json&) {}); const auto at = t.find ("]]"); return t.insert (at + 1, ","); },
-                Outcome::parseError, 101, 1, true, true, true },
+                Outcome::parseError, 101, nullptr },
             { "comment", []
                 { return "// exported by PyTorch\n" + editedSingle ([] (json&) {}); },
-                Outcome::parseError, 101, 1, true, true, true },
+                Outcome::parseError, 101, nullptr },
             { "block comment", []
                 { auto t = editedSingle ([] (json&) {}); return t.insert (1, "/* model */"); },
-                Outcome::parseError, 101, 1, true, true, true },
+                Outcome::parseError, 101, nullptr },
             { "missing state_dict", []
                 { return editedTwo ([] (json& d)
                       { d.erase ("state_dict"); }); },
-                Outcome::outOfRange, 403, 2, true, true, true },
+                Outcome::outOfRange, 403, nullptr },
             { "missing model_data", []
                 { return editedSingle ([] (json& d)
                       { d.erase ("model_data"); }); },
-                Outcome::outOfRange, 403, 1, true, true, true },
+                Outcome::outOfRange, 403, nullptr },
             { "missing input_size", []
                 { return editedSingle ([] (json& d)
                       { d["model_data"].erase ("input_size"); }); },
-                Outcome::outOfRange, 403, 1, true, true, true },
+                Outcome::outOfRange, 403, nullptr },
             { "missing first tensor", []
                 { return editedSingle ([] (json& d)
                       { d["state_dict"].erase ("rec.weight_ih_l0"); }); },
-                Outcome::outOfRange, 403, 1, true, true, true },
+                Outcome::outOfRange, 403, nullptr },
             { "missing last tensor", []
                 { return editedSingle ([] (json& d)
                       { d["state_dict"].erase ("lin.bias"); }); },
-                Outcome::outOfRange, 403, 1, false, true, false },
-            { "input_size is a string", []
-                { return editedSingle ([] (json& d)
-                      { d["model_data"]["input_size"] = "1"; }); },
-                Outcome::typeError, 302, 1, true, true, true },
+                Outcome::outOfRange, 403, nullptr },
             { "state_dict is an array", []
                 { return editedSingle ([] (json& d)
                       { d["state_dict"] = json::array ({ 1, 2 }); }); },
-                Outcome::typeError, 304, 1, true, true, true },
+                Outcome::typeError, 304, nullptr },
             { "tensor is a string", []
                 { return editedSingle ([] (json& d)
                       { d["state_dict"]["rec.weight_ih_l0"] = "weights"; }); },
-                Outcome::typeError, 302, 1, true, true, true },
+                Outcome::typeError, 302, nullptr },
             { "tensor holds a string", []
                 { return editedSingle ([] (json& d)
                       { d["state_dict"]["rec.weight_hh_l0"][3][4] = "x"; }); },
-                Outcome::typeError, 302, 1, false, true, false },
-            { "input_size 4", []
-                { return editedSingle ([] (json& d)
-                      { d["model_data"]["input_size"] = 4; }); },
-                Outcome::loads, 0, 4, true, true, true },
-            { "input_size 0", []
-                { return editedSingle ([] (json& d)
-                      { d["model_data"]["input_size"] = 0; }); },
-                Outcome::loads, 0, 0, true, true, true },
-            { "input_size 1.9 truncates to 1", []
-                { return editedSingle ([] (json& d)
-                      { d["model_data"]["input_size"] = 1.9; }); },
-                Outcome::loads, 0, 1, false, true, false },
+                Outcome::typeError, 302, nullptr },
             { "input kernel with too few rows", []
                 { return editedSingle ([] (json& d)
                       { d["state_dict"]["rec.weight_ih_l0"].erase (159); }); },
-                Outcome::outOfRange, 401, 1, true, true, true },
+                Outcome::outOfRange, 401, nullptr },
             { "two-input kernel rows of one", []
                 { return editedTwo ([] (json& d)
                       { for (auto& row : d["state_dict"]["rec.weight_ih_l0"]) row.erase (1); }); },
-                Outcome::outOfRange, 401, 2, true, true, true },
+                Outcome::outOfRange, 401, nullptr },
             { "recurrent kernel with a short row", []
                 { return editedSingle ([] (json& d)
                       { d["state_dict"]["rec.weight_hh_l0"][100].erase (39); }); },
-                Outcome::outOfRange, 401, 1, true, true, true },
+                Outcome::outOfRange, 401, nullptr },
             { "recurrent kernel with too few rows", []
                 { return editedSingle ([] (json& d)
                       { d["state_dict"]["rec.weight_hh_l0"] = json::array ({ d["state_dict"]["rec.weight_hh_l0"][0] }); }); },
-                Outcome::outOfRange, 401, 1, true, true, true },
+                Outcome::outOfRange, 401, nullptr },
             { "short input bias", []
                 { return editedSingle ([] (json& d)
                       { d["state_dict"]["rec.bias_ih_l0"].erase (120); }); },
-                Outcome::outOfRange, 401, 1, true, true, true },
+                Outcome::outOfRange, 401, nullptr },
             { "short recurrent bias", []
                 { return editedSingle ([] (json& d)
                       { d["state_dict"]["rec.bias_hh_l0"] = json::array(); }); },
-                Outcome::outOfRange, 401, 1, true, true, true },
+                Outcome::outOfRange, 401, nullptr },
             { "short dense weights", []
                 { return editedSingle ([] (json& d)
                       { d["state_dict"]["lin.weight"][0].erase (39); }); },
-                Outcome::outOfRange, 401, 1, false, true, false },
+                Outcome::outOfRange, 401, nullptr },
             { "empty dense weights", []
                 { return editedSingle ([] (json& d)
                       { d["state_dict"]["lin.weight"] = json::array(); }); },
-                Outcome::outOfRange, 401, 1, false, true, false },
+                Outcome::outOfRange, 401, "lin.weight" },
             { "empty dense bias", []
                 { return editedSingle ([] (json& d)
                       { d["state_dict"]["lin.bias"] = json::array(); }); },
-                Outcome::outOfRange, 401, 1, false, true, false },
-        };
-    }
+                Outcome::outOfRange, 401, nullptr },
 
-    void checkDenseUnchangedWhereLstmChanged (const RT_LSTM& model, const RT_LSTM& before, const char* name)
-    {
-        // Short dense tensors: the LSTM layer (read first) is the new one, the dense layer the old.
-        for (int k = 0; k < units; ++k)
-            EXPECT_EQ (model.singleInputModel.dense.getWeight (k), before.singleInputModel.dense.getWeight (k)) << name;
-        EXPECT_EQ (model.singleInputModel.dense.getBias(), before.singleInputModel.dense.getBias()) << name;
+            // An input size the processor cannot run, named in the error.
+            { "input_size 0", []
+                { return withInputSize (0); },
+                Outcome::outOfRange, 406, "input_size" },
+            { "input_size 3", []
+                { return withInputSize (3); },
+                Outcome::outOfRange, 406, "input_size" },
+            { "input_size 4", []
+                { return withInputSize (4); },
+                Outcome::outOfRange, 406, "input_size" },
+            { "input_size 5", []
+                { return withInputSize (5); },
+                Outcome::outOfRange, 406, "input_size" },
+            { "input_size -1", []
+                { return withInputSize (-1); },
+                Outcome::outOfRange, 406, "input_size" },
+            { "input_size 1e300", []
+                { return withInputSize (1.0e300); },
+                Outcome::outOfRange, 406, "input_size" },
+            { "input_size 1.9", []
+                { return withInputSize (1.9); },
+                Outcome::outOfRange, 406, "input_size" },
+            { "input_size 1.0", []
+                { return withInputSize (1.0); },
+                Outcome::outOfRange, 406, "input_size" },
+            { "input_size true", []
+                { return withInputSize (true); },
+                Outcome::outOfRange, 406, "input_size" },
+            { "input_size is a string", []
+                { return withInputSize ("1"); },
+                Outcome::outOfRange, 406, "input_size" },
+            { "input_size null", []
+                { return withInputSize (nullptr); },
+                Outcome::outOfRange, 406, "input_size" },
+            { "the 31-byte document", []
+                { return std::string ("{\"model_data\":{\"input_size\":5}}"); },
+                Outcome::outOfRange, 406, "input_size" },
+
+            // A weight single precision cannot hold, named by its tensor.
+            { "1e39 in the input kernel", []
+                { return withWeight ("/state_dict/rec.weight_ih_l0/0/0", 1.0e39); },
+                Outcome::outOfRange, 406, "rec.weight_ih_l0" },
+            { "-1e39 in the recurrent kernel", []
+                { return withWeight ("/state_dict/rec.weight_hh_l0/159/39", -1.0e39); },
+                Outcome::outOfRange, 406, "rec.weight_hh_l0" },
+            { "1e300 in the input bias", []
+                { return withWeight ("/state_dict/rec.bias_ih_l0/5", 1.0e300); },
+                Outcome::outOfRange, 406, "rec.bias_ih_l0" },
+            { "3.5e38 in the recurrent bias", []
+                { return withWeight ("/state_dict/rec.bias_hh_l0/0", 3.5e38); },
+                Outcome::outOfRange, 406, "rec.bias_hh_l0" },
+            { "1e39 in the dense weights", []
+                { return withWeight ("/state_dict/lin.weight/0/7", 1.0e39); },
+                Outcome::outOfRange, 406, "lin.weight" },
+            { "-1e39 as the dense bias", []
+                { return withWeight ("/state_dict/lin.bias/0", -1.0e39); },
+                Outcome::outOfRange, 406, "lin.bias" },
+            { "1e39 in a two-input kernel", []
+                { return editedTwo ([] (json& d)
+                      { d["state_dict"]["rec.weight_ih_l0"][3][1] = 1.0e39; }); },
+                Outcome::outOfRange, 406, "rec.weight_ih_l0" },
+        };
     }
 } // namespace
 
-TEST (ModelDocument, BadDocuments)
+TEST (ModelDocument, BadDocumentsRaiseAClearErrorAndChangeNothing)
 {
     for (const auto& bad : badDocuments())
     {
@@ -293,28 +335,22 @@ TEST (ModelDocument, BadDocuments)
         }
 
         EXPECT_EQ ((int) outcome, (int) bad.outcome) << "exception: " << what;
-        if (bad.exceptionId != 0)
-        {
-            EXPECT_EQ (id, bad.exceptionId) << what;
-        }
+        EXPECT_EQ (id, bad.exceptionId) << what;
+
         if (bad.exceptionId == 401)
         {
             EXPECT_NE (what.find ("too short"), std::string::npos) << what;
         }
 
-        EXPECT_EQ (model->inputSize, bad.inputSizeAfter);
-        EXPECT_EQ (sameModel (model->singleInputModel, before->singleInputModel), bad.singleUnchanged);
-        EXPECT_EQ (sameModel (model->twoInputModel, before->twoInputModel), bad.twoUnchanged);
-        EXPECT_TRUE (sameModel (model->threeInputModel, before->threeInputModel));
+        if (bad.named != nullptr)
+        {
+            EXPECT_NE (what.find (bad.named), std::string::npos) << what;
+        }
 
-        if (bad.singleLstmUnchanged)
-        {
-            EXPECT_TRUE (sameModel (model->singleInputModel, before->singleInputModel));
-        }
-        else if (bad.outcome == Outcome::outOfRange && bad.exceptionId == 401)
-        {
-            checkDenseUnchangedWhereLstmChanged (*model, *before, bad.name);
-        }
+        EXPECT_EQ (model->inputSize, 1);
+        EXPECT_TRUE (sameModel (model->singleInputModel, before->singleInputModel));
+        EXPECT_TRUE (sameModel (model->twoInputModel, before->twoInputModel));
+        EXPECT_TRUE (sameModel (model->threeInputModel, before->threeInputModel));
 
         std::cout << "[ info ] " << bad.name << " -> " << (what.empty() ? std::string ("no exception") : what) << "\n";
     }

@@ -5,6 +5,7 @@
 
 #include "ModelFixtures.h"
 #include "ScalarReferenceLSTM.h"
+#include "models/layers/TorchHelpers.h"
 
 #include "models/ModelKernels.h"
 
@@ -325,7 +326,11 @@ TEST (ModelInference, ResetStateClearsTheModelInUse)
 {
     auto model = std::make_unique<RT_LSTM>();
     model->load_json (toBlock (singleInputDocumentText()));
-    model->load_json (toBlock (threeInputDocument().dump()));
+    // No document fills the three-input model (the processor never runs it); its weights are set
+    // directly so that running it leaves a state to see.
+    const auto three = threeInputDocument();
+    vexo::nn::torch_helpers::loadLSTM<float> (three.at ("state_dict"), "rec.", model->threeInputModel.lstm);
+    vexo::nn::torch_helpers::loadDense<float> (three.at ("state_dict"), "lin.", model->threeInputModel.dense);
     model->load_json (toBlock (twoInputDocumentText()));
     ASSERT_EQ (model->inputSize, 2);
 

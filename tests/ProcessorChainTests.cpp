@@ -338,3 +338,30 @@ TEST (ModelSelection, BothChannelsOfAPairHoldTheSameModel)
         EXPECT_EQ (left, right) << "slot " << slot;
     }
 }
+
+TEST (ProcessorChain, BlocksLongerThanAnnouncedSoundAsTheirSlicesOfTheAnnouncedSize)
+{
+    for (const auto channels : { 1, 2 })
+    {
+        SCOPED_TRACE (juce::String (channels) + " channel(s)");
+        ProcessorHarness whole (48000.0, 512, channels), sliced (48000.0, 512, channels);
+
+        for (auto* host : { &whole, &sliced })
+        {
+            setPlain (*host->processor, "driveKnob", 0.6f);
+            setPlain (*host->processor, "distruktSlider", 0.4f);
+            setPlain (*host->processor, "drymixKnob", 70.0f);
+            host->prepare();
+        }
+
+        auto once = whole.sine (3 * 4096 + 1000, 220.0);
+        auto inSlices = once;
+
+        whole.processInBlocks (once, 4096);
+        sliced.processInBlocks (inSlices, 512);
+
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < once.getNumSamples(); ++i)
+                ASSERT_EQ (once.getSample (c, i), inSlices.getSample (c, i)) << "channel " << c << ", sample " << i;
+    }
+}

@@ -121,24 +121,23 @@ TEST (RealtimeSafety, SteadyStateBlocksNeitherAllocateNorLock)
     }
 }
 
-TEST (RealtimeSafety, LongerBlockThanAnnouncedAllocatesOnlyOnce)
+TEST (RealtimeSafety, BlocksLongerThanAnnouncedNeitherAllocateNorLock)
 {
-    ProcessorHarness host (44100.0, 256);
-    host.prepare();
-    auto longBlock = host.sine (1024, 220.0);
+    // A host that prepares for 512 and then sends whatever it likes, up to eight times that.
+    const int sizes[]{ 513, 1024, 4096, 700, 3000, 4095, 512, 2049 };
 
+    for (const auto channels : { 1, 2 })
     {
-        ScopedProbe probe;
-        host.process (longBlock);
-        EXPECT_LE (allocations, 2) << "the dry copy grows once";
-    }
+        ProcessorHarness host (44100.0, 512, channels);
+        host.prepare();
 
-    for (int i = 0; i < 3; ++i)
-    {
-        auto again = host.sine (1024, 220.0);
-        ScopedProbe probe;
-        host.process (again);
-        EXPECT_EQ (allocations, 0);
-        EXPECT_EQ (locks, 0);
+        for (const auto size : sizes)
+        {
+            auto longBlock = host.sine (size, 220.0);
+            ScopedProbe probe;
+            host.process (longBlock);
+            ASSERT_EQ (allocations, 0) << channels << " channel(s), block of " << size;
+            ASSERT_EQ (locks, 0) << channels << " channel(s), block of " << size;
+        }
     }
 }

@@ -3,6 +3,8 @@
 #include "BinaryData.h"
 #include "editor/PluginEditor.h"
 #include "engine/AutoGain.h"
+#include "engine/InputSanitiser.h"
+#include "engine/ParameterEntries.h"
 #include "engine/Quantiser.h"
 #include "engine/StateStream.h"
 #include "presets/ProcessorPresetManager.h"
@@ -236,8 +238,10 @@ void ZuduzarezAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
         lowPassFilters[c].coefficients = Coefficients::makeFirstOrderLowPass (sampleRate, stableLowPassHz (startupLowPassHz, sampleRate));
     }
 
-    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != samplesPerBlock)
-        dryBuffer.setSize (channels, samplesPerBlock);
+    preparedBlockSize = juce::jmax (1, samplesPerBlock);
+
+    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != preparedBlockSize)
+        dryBuffer.setSize (channels, preparedBlockSize);
 
     startupFadeBlocks = 3;
     setLatencySamples (2);
@@ -397,6 +401,32 @@ void ZuduzarezAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     for (auto c = inputs; c < outputs; ++c)
         buffer.clear (c, 0, n);
 
+    // Before anything keeps a sample in its state: one NaN would otherwise stay in every filter
+    // and in the model until the next preparation.
+    for (int c = 0; c < juce::jmin (inputs, buffer.getNumChannels()); ++c)
+        vexo::silenceUnplayableSamples (buffer.getWritePointer (c), n);
+
+    if (n <= preparedBlockSize)
+    {
+        processChain (buffer);
+        return;
+    }
+
+    // A host may send more than it announced: slices of the announced size, each run as a block
+    // of its own, keep every buffer at the size prepared for it.
+    for (int start = 0; start < n; start += preparedBlockSize)
+    {
+        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, juce::jmin (preparedBlockSize, n - start));
+        processChain (slice);
+    }
+}
+
+void ZuduzarezAudioProcessor::processChain (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto inputs = getTotalNumInputChannels();
+    const auto outputs = getTotalNumOutputChannels();
+    const auto n = buffer.getNumSamples();
+
     const auto autoGainOn = parameterValues.autoGainOn->load() != 0.0f;
     const auto foldToMono = parameterValues.stereo->load() == 0.0f;
     const auto outputTrimDb = parameterValues.outputTrimDb->load();
@@ -548,7 +578,7 @@ void ZuduzarezAudioProcessor::setStateInformation (const void* data, int sizeInB
 
     auto restored = vexo::readStateStream (data, (size_t) sizeInBytes);
 
-    if (! restored.isValid())
+    if (! restored.isValid() || ! vexo::parameterEntriesAreUsable (restored))
         return;
 
     parameterTree->replaceState (restored);
@@ -566,6 +596,18 @@ void ZuduzarezAudioProcessor::setStateInformation (const void* data, int sizeInB
                 ranged->setValueNotifyingHost (restoredValue);
         }
     }
+
+    // The parameters took the offered values clamped into their ranges and onto their steps; the
+    // tree keeps those, not the raw ones, so the next save restores to exactly the same bytes.
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto applied = (double) parameterTree->getRawParameterValue (withId->paramID)->load();
+
+            for (auto child : parameterTree->state)
+                if (child.getProperty ("id").toString() == withId->paramID)
+                    child.setProperty ("value", applied, nullptr);
+        }
 }
 
 bool ZuduzarezAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

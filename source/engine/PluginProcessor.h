@@ -75,6 +75,9 @@ private:
     /** The rate the "distruktSlider" texts are shown for: the host rate, or 48 kHz before preparation. */
     double displaySampleRate() const;
 
+    /** The chain over one block of at most preparedBlockSize samples. [audio thread] */
+    void processChain (juce::AudioBuffer<float>& buffer) noexcept;
+
     void updateFilterCoefficients (double sampleRate, float lowPassHz, float highPassHz, float antiAliasHz) noexcept;
     void processPreModelStage (juce::AudioBuffer<float>& buffer, int numChannels, bool foldToMono) noexcept;
     void processModelStage (juce::AudioBuffer<float>& buffer, float drive) noexcept;
@@ -117,6 +120,7 @@ public:
     bool modelReselectPending = false;
     bool lastAutoGainState = false;
     juce::AudioBuffer<float> dryBuffer;
+    int preparedBlockSize = 1;
     bool isPrepared = false;
 
 private:

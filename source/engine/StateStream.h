@@ -11,7 +11,10 @@ namespace vexo
         (that reader would accept a half-read tree, and reserves storage for whatever child count
         the bytes claim). Bytes after a complete tree are ignored.
 
-        Returns an invalid tree when the block does not hold one whole value tree.
+        Every name and text must be well-formed UTF-8 and every double finite, so whatever is
+        accepted saves to bytes that read back as the same tree, and no NaN reaches the framework.
+
+        Returns an invalid tree when the block does not hold one whole value tree of that kind.
     */
     juce::ValueTree readStateStream (const void* data, size_t numBytes);
 } // namespace vexo

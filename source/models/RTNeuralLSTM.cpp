@@ -1,19 +1,25 @@
 #include "models/RTNeuralLSTM.h"
 
+#include "models/ModelDocumentChecks.h"
 #include "models/ModelKernels.h"
 #include "models/layers/TorchHelpers.h"
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string>
 
 namespace
 {
+    /** Fills a copy of the model and hands it over only once every tensor has been read, so a
+        document that fails part-way leaves the model as it was. */
     template <typename Model>
     void loadModel (const nlohmann::json& stateDict, Model& model)
     {
-        vexo::nn::torch_helpers::loadLSTM<float> (stateDict, "rec.", model.lstm);
-        vexo::nn::torch_helpers::loadDense<float> (stateDict, "lin.", model.dense);
+        auto filled = std::make_unique<Model> (model);
+        vexo::nn::torch_helpers::loadLSTM<float> (stateDict, "rec.", filled->lstm);
+        vexo::nn::torch_helpers::loadDense<float> (stateDict, "lin.", filled->dense);
+        model = *filled;
     }
 } // namespace
 
@@ -31,22 +37,17 @@ void RT_LSTM::load_json (const juce::MemoryBlock& jsonData)
     // Strict parsing: no callback, exceptions on, comments not allowed.
     const auto document = nlohmann::json::parse (text, nullptr, true, false);
 
-    inputSize = document.at (nlohmann::json::json_pointer ("/model_data/input_size")).get<int>();
+    // Everything is checked, and the weights are filled into a copy, before this model changes.
+    const auto size = vexo::models::document::inputSize (document);
+    const auto& stateDict = document.at ("state_dict");
+    vexo::models::document::checkWeights (stateDict);
 
-    switch (inputSize)
-    {
-        case 1:
-            loadModel (document.at ("state_dict"), singleInputModel);
-            break;
-        case 2:
-            loadModel (document.at ("state_dict"), twoInputModel);
-            break;
-        case 3:
-            loadModel (document.at ("state_dict"), threeInputModel);
-            break;
-        default:
-            break;
-    }
+    if (size == 1)
+        loadModel (stateDict, singleInputModel);
+    else
+        loadModel (stateDict, twoInputModel);
+
+    inputSize = size;
 }
 
 void RT_LSTM::resetState() noexcept

@@ -20,9 +20,11 @@ public:
     noexcept;
 
     /** Parses a model document (the whole block) and fills the model that matches its
-        "input_size". Throws nlohmann/json's exceptions for a broken document, and
-        nlohmann::json::out_of_range (id 401) for a tensor shorter than the model needs, which is
-        detected before any weight of its layer changes. */
+        "input_size", 1 or 2 (the sizes the processor runs). Throws nlohmann/json's exceptions for
+        a broken document; nlohmann::json::out_of_range with id 401 for a tensor shorter than the
+        model needs, and with id 406 for any other "input_size" or a weight that is not finite in
+        single precision, each message naming the field or tensor. When it throws, nothing of
+        this model has changed. */
     void load_json (const juce::MemoryBlock& jsonData);
 
     /** Clears the recurrent state of the single-input model if `inputSize` is 1, otherwise of the

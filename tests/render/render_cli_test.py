@@ -5,6 +5,8 @@ Usage: render_cli_test.py VEXO_RENDER RESOURCES_DIR TestCaseName
 Every run gets a scratch HOME, so the presets the processor writes never reach the user's folders.
 """
 
+import base64
+import json
 import os
 import re
 import shutil
@@ -132,6 +134,14 @@ class BadInput(Case):
         write_pcm(os.path.join(inputs, "three.wav"), np.zeros((100, 3)), 48000)
         with open(os.path.join(inputs, "noise.wav"), "wb") as f:
             f.write(b"RIFF\x10\x00\x00\x00WAVEjunkjunkjunk" * 4)
+        # Found by fuzzing: an extensible-format header stating 254 channels took the framework's
+        # WAV reader into undefined behaviour.
+        with open(os.path.join(inputs, "many.wav"), "wb") as f:
+            f.write(base64.b64decode("UklGRqQALgBXQVZFZm10IBAAAP/+//4AgLsAAAB3AQACABAAZAAAAAAATbi4vw=="))
+        # Found by fuzzing: a "cue " chunk claiming 1.4 GB made the framework's reader allocate that much.
+        with open(os.path.join(inputs, "cue.wav"), "wb") as f:
+            f.write(base64.b64decode("UklGRqQBANlXQVZFY3VlIGZtdFJJRiAQANL//v8AAAAAIAAACAAAtS4AAEBgAABGMgEAAFdBVkVp"
+                                     "WE1M/2D//woK/4ABAAAAAAAWAEBgAABznAoALNnxVQAA"))
         with open(os.path.join(inputs, "notes.txt"), "w") as f:
             f.write("not audio\n")
         open(os.path.join(inputs, "empty.wav"), "wb").close()
@@ -151,7 +161,17 @@ class BadInput(Case):
 
         with open(os.path.join(RESOURCES, "S950_48.json"), "rb") as f:
             model = f.read()
+        with open(os.path.join(inputs, "nan.rcp"), "wb") as f:
+            f.write(patched_preset(state, {"driveKnob": float("nan")}))
+        with open(os.path.join(inputs, "inf.rcp"), "wb") as f:
+            f.write(patched_preset(state, {"lpKnob": float("inf")}))
+
+        document = json.loads(model)
+        document["state_dict"]["rec.weight_hh_l0"][7][3] = 1e39
+        huge_weight = json.dumps(document).encode()
         for name, data in {"broken.json": b"{ \"model_data\": [1, 2,",
+                           "input-size-5.json": b"{\"model_data\":{\"input_size\":5}}",
+                           "huge-weight.json": huge_weight,
                            "empty-object.json": b"{}",
                            "truncated.json": model[: len(model) // 2],
                            "image.json": b"\x89PNG\r\n\x1a\n"}.items():
@@ -172,6 +192,8 @@ class BadInput(Case):
             ("empty file", [i("empty.wav"), "-o", o], "WAV or AIFF"),
             ("no samples", [i("nothing.wav"), "-o", o], "no audio"),
             ("three channels", [i("three.wav"), "-o", o], "3 channels"),
+            ("extensible header with 254 channels", [i("many.wav"), "-o", o], "254 channels"),
+            ("metadata chunk claiming 1.4 GB", [i("cue.wav"), "-o", o], "chunk claims more bytes"),
             ("unknown parameter", [song, "-o", o, "--set", "gainKnob=1"], "unknown parameter"),
             ("ID in the wrong case", [song, "-o", o, "--set", "DriveKnob=0.5"], "unknown parameter"),
             ("word as value", [song, "-o", o, "--set", "driveKnob=loud"], "not a number"),
@@ -189,6 +211,11 @@ class BadInput(Case):
             ("model without weights", [song, "-o", o, "--model", i("empty-object.json")], "model document"),
             ("truncated model", [song, "-o", o, "--model", i("truncated.json")], "model document"),
             ("binary as model", [song, "-o", o, "--model", i("image.json")], "model document"),
+            ("model of input size 5", [song, "-o", o, "--model", i("input-size-5.json")], "input_size"),
+            ("model weight beyond single precision", [song, "-o", o, "--model", i("huge-weight.json")],
+             "rec.weight_hh_l0"),
+            ("preset with a NaN value", [song, "-o", o, "--preset", i("nan.rcp")], "not a Vexo preset"),
+            ("preset with an infinite value", [song, "-o", o, "--preset", i("inf.rcp")], "not a Vexo preset"),
             ("missing model", [song, "-o", o, "--model", i("absent.json")], "no such model"),
             ("block zero", [song, "-o", o, "--block", "0"], "--block"),
             ("negative block", [song, "-o", o, "--block", "-64"], "--block"),
@@ -223,6 +250,70 @@ class BadInput(Case):
                 self.assertEqual(result.stdout, "")
                 self.assertEqual(os.listdir(out), [], f"{label} wrote {os.listdir(out)}")
                 self.assertEqual(sorted(os.listdir(inputs)), before, f"{label} changed the inputs")
+
+
+class DamagedInput(Case):
+    """Files that claim more than they hold, and output folders that cannot take a file."""
+
+    def test_file_shorter_than_its_header_renders_what_it_holds(self):
+        s = self.scratch
+        rate, frames = 48000, 9600
+        intact = s.path("intact.wav")
+        write_pcm(intact, test_signal(rate, frames / rate, 2), rate)
+        with open(intact, "rb") as f:
+            data = f.read()
+        data_start = data.index(b"data") + 8
+        held = 6000
+
+        for label, claim in [("claims 64 MiB", 64 << 20), ("claims 4 GB", 0xFFFFFFF0)]:
+            with self.subTest(label):
+                # Cut off inside a frame, with the data chunk's size claiming far more.
+                cut = bytearray(data[: data_start + held * 4 + 3])
+                cut[data_start - 4: data_start] = claim.to_bytes(4, "little")
+                damaged = s.path("damaged.wav")
+                with open(damaged, "wb") as f:
+                    f.write(cut)
+
+                result = self.render_ok(damaged, "-o", s.path("damaged-out.wav"), "-q")
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertIn("warning:", lines[0])
+                self.assertIn(f"holds {held}", lines[0])
+                self.assertLess(os.path.getsize(s.path("damaged-out.wav")), 2 * len(data))
+
+                # The same as rendering an honest file of those frames.
+                honest = s.path("honest.wav")
+                with open(honest, "wb") as f:
+                    f.write(data[: data_start - 4] + (held * 4).to_bytes(4, "little")
+                            + data[data_start: data_start + held * 4])
+                self.render_ok(honest, "-o", s.path("honest-out.wav"), "-q")
+                _, damaged_out = read_float_wav(s.path("damaged-out.wav"))
+                _, honest_out = read_float_wav(s.path("honest-out.wav"))
+                self.assertEqual(len(damaged_out), held)
+                np.testing.assert_array_equal(damaged_out, honest_out)
+
+    def test_read_only_output_folder_is_refused_before_rendering(self):
+        # A read-only mount stops root too, where permissions do not.
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            self.skipTest("needs root and unshare to mount a read-only folder")
+        s = self.scratch
+        song = s.path("song.wav")
+        write_pcm(song, test_signal(48000, 0.2, 2), 48000)
+        folder = s.path("read-only")
+        os.makedirs(folder)
+
+        env = dict(os.environ, HOME=s.home, XDG_CONFIG_HOME=os.path.join(s.home, ".config"))
+        mount_and_run = 'mount -t tmpfs -o ro tmpfs "$0" && exec "$@"'
+        result = subprocess.run(["unshare", "--mount", "sh", "-c", mount_and_run, folder,
+                                 VEXO_RENDER, song, "-o", os.path.join(folder, "out.wav")],
+                                env=env, capture_output=True, text=True, timeout=300)
+        if "mount:" in result.stderr:
+            self.skipTest(f"cannot mount here: {result.stderr.strip()}")
+        self.assertEqual(result.returncode, 2, result.stderr)
+        lines = result.stderr.splitlines()
+        self.assertEqual(len(lines), 1, result.stderr)
+        self.assertIn("not writable", lines[0])
+        self.assertEqual(result.stdout, "")
 
 
 class ClampedValues(Case):

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace vexo::render
 {
     /** Audio and the rate it was recorded at. */
@@ -15,6 +17,9 @@ namespace vexo::render
     };
 
     /** Reads a whole WAV or AIFF file of one or two channels. Throws RenderError when the file is
-        missing or unreadable, in another format, empty or has more than two channels. */
-    AudioClip readAudioFile (const juce::File& file);
+        missing or unreadable, in another format, empty or has more than two channels.
+
+        A file holding fewer frames than its header claims (a cut-off download or copy) gives the
+        frames it holds, with a warning through `warn`; nothing is allocated for the rest. */
+    AudioClip readAudioFile (const juce::File& file, const std::function<void (const juce::String&)>& warn);
 } // namespace vexo::render

@@ -12,7 +12,10 @@
 #include "RenderError.h"
 #include "RenderSummary.h"
 
+#include <algorithm>
 #include <iostream>
+#include <new>
+#include <string>
 
 using namespace vexo::render;
 
@@ -21,6 +24,12 @@ namespace
     constexpr int badInputExitCode = 2;
     constexpr int writeFailedExitCode = 1;
     constexpr double demoRateHz = 48000.0;
+
+    void reportFailure (std::string message)
+    {
+        std::replace (message.begin(), message.end(), '\n', ' ');
+        std::cerr << "vexo-render: " << message << std::endl;
+    }
 
     int run (const juce::StringArray& arguments)
     {
@@ -32,14 +41,15 @@ namespace
             return 0;
         }
 
+        const auto warn = [] (const juce::String& line)
+        { std::cerr << "vexo-render: " << line << std::endl; };
+
         const auto plan = planOutputs (options);
-        auto clip = options.input ? readAudioFile (*options.input) : synthesiseDemoSong (options.sampleRate.value_or (demoRateHz));
+        auto clip = options.input ? readAudioFile (*options.input, warn) : synthesiseDemoSong (options.sampleRate.value_or (demoRateHz));
         const auto dryClip = clip;
 
         juce::ScopedJuceInitialiser_GUI framework;
         ZuduzarezAudioProcessor processor;
-        const auto warn = [] (const juce::String& line)
-        { std::cerr << "vexo-render: " << line << std::endl; };
 
         if (options.model)
             loadModelDocument (processor, *options.model);
@@ -100,13 +110,23 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
+    // Whatever goes wrong ends the same way: one line on stderr and exit code 2.
     try
     {
         return run (arguments);
     }
-    catch (const RenderError& error)
+    catch (const std::bad_alloc&)
     {
-        std::cerr << "vexo-render: " << error.what() << std::endl;
-        return badInputExitCode;
+        reportFailure ("not enough memory for this render");
     }
+    catch (const std::exception& error)
+    {
+        reportFailure (error.what());
+    }
+    catch (...)
+    {
+        reportFailure ("an unexpected error ended the render");
+    }
+
+    return badInputExitCode;
 }

@@ -31,7 +31,11 @@ namespace vexo::render
             if (! folder.isDirectory())
                 throw RenderError ((folder.getFullPathName() + ": no such folder for the output").toStdString());
 
-            if (! folder.hasWriteAccess())
+            // Permissions do not stop root, but a read-only file system or a full disk does: so
+            // the folder is tried by creating a file in it, before anything is rendered.
+            const juce::TemporaryFile probe (target);
+
+            if (probe.getFile().create().failed())
                 throw RenderError ((folder.getFullPathName() + ": the output folder is not writable").toStdString());
         }
     } // namespace

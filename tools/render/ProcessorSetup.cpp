@@ -2,6 +2,7 @@
 
 #include "RenderError.h"
 
+#include "engine/ParameterEntries.h"
 #include "engine/StateStream.h"
 
 #include <array>
@@ -44,6 +45,9 @@ namespace vexo::render
 
         if (! tree.hasType ("Vexo"))
             throw RenderError ((presetFile.getFullPathName() + ": a saved state of \"" + tree.getType().toString() + "\", not of Vexo").toStdString());
+
+        if (! vexo::parameterEntriesAreUsable (tree))
+            throw RenderError ((presetFile.getFullPathName() + ": not a usable Vexo preset (a parameter value is not a finite number)").toStdString());
 
         processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
     }

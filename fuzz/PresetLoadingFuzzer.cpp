@@ -1,0 +1,75 @@
+// Preset files through the preset manager into the processor, as the browser loads them. Beyond
+// memory errors and undefined behaviour, two properties: after any load the processor's sound is
+// finite, and its next save restores to exactly the same bytes.
+
+#include "FuzzCheck.h"
+
+#include "engine/PluginProcessor.h"
+#include "presets/ProcessorPresetManager.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+    struct Session
+    {
+        Session()
+        {
+            // Whatever the processor writes on its own (the default preset) stays in a scratch folder.
+            home.createDirectory();
+            setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+            setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+
+            for (auto* processor : { &loading, &checking })
+            {
+                processor->setRateAndBufferSizeDetails (48000.0, blockSize);
+                processor->prepareToPlay (48000.0, blockSize);
+            }
+
+            loading.presetManager->chooseFile = [] (const ProcessorPresetManager::FileRequest&)
+            { return juce::File(); };
+            preset = loading.presetManager->presetFolder.getChildFile ("Fuzzed.rcp");
+            loading.presetManager->presetPaths = { preset.getFullPathName() };
+        }
+
+        static constexpr int blockSize = 64;
+        juce::ScopedJuceInitialiser_GUI framework;
+        juce::File home = juce::File::createTempFile ("vexo-fuzz-home");
+        ZuduzarezAudioProcessor loading, checking;
+        juce::File preset;
+    };
+
+    juce::MemoryBlock saved (ZuduzarezAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static Session session;
+
+    session.preset.replaceWithData (data, size);
+    session.loading.presetManager->loadPreset (0);
+
+    juce::AudioBuffer<float> block (2, Session::blockSize);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < Session::blockSize; ++i)
+            block.setSample (c, i, 0.5f * std::sin (0.05f * (float) (i + 7 * c)));
+
+    juce::MidiBuffer midi;
+    session.loading.processBlock (block, midi);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < Session::blockSize; ++i)
+            VEXO_FUZZ_CHECK (std::isfinite (block.getSample (c, i)), "the sound after a load is not finite");
+
+    const auto first = saved (session.loading);
+    session.checking.setStateInformation (first.getData(), (int) first.getSize());
+    VEXO_FUZZ_CHECK (saved (session.checking) == first, "the state after a load does not restore to the same bytes");
+    return 0;
+}
