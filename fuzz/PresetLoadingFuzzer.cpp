@@ -27,8 +27,6 @@ namespace
                 processor->prepareToPlay (48000.0, blockSize);
             }
 
-            loading.presetManager->chooseFile = [] (const ProcessorPresetManager::FileRequest&)
-            { return juce::File(); };
             preset = loading.presetManager->presetFolder.getChildFile ("Fuzzed.rcp");
             loading.presetManager->presetPaths = { preset.getFullPathName() };
         }
