@@ -4,7 +4,7 @@
 
 namespace vexo::render
 {
-    juce::String writeFloatWav (const AudioClip& clip, const juce::File& target)
+    juce::String writeFloatWav (const AudioClip& clip, const juce::File& target, const std::function<bool()>& shouldStop)
     {
         juce::TemporaryFile temporary (target);
 
@@ -31,6 +31,9 @@ namespace vexo::render
             if (! writer->writeFromAudioSampleBuffer (clip.samples, 0, clip.samples.getNumSamples()) || ! writer->flush())
                 return "cannot write " + temporary.getFile().getFullPathName();
         }
+
+        if (shouldStop && shouldStop())
+            return "interrupted";
 
         if (! temporary.overwriteTargetFileWithTemporary())
             return "cannot move the finished file to " + target.getFullPathName();

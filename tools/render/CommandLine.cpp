@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace vexo::render
 {
@@ -14,6 +15,7 @@ namespace vexo::render
         constexpr int largestBlock = 65536;
         constexpr double lowestRateHz = 8000.0;
         constexpr double highestRateHz = 768000.0;
+        constexpr int largestJobs = 256;
 
         /** The whole text must be one finite number: "0.5x", "" and "nan" are refused, where
             juce::String::getDoubleValue would quietly read 0.5, 0 and 0. */
@@ -86,6 +88,16 @@ namespace vexo::render
             return *number;
         }
 
+        int parseJobs (const juce::String& text)
+        {
+            const auto number = parseNumber (text);
+
+            if (! number || *number != std::floor (*number) || *number < 1 || *number > largestJobs)
+                throw RenderError (("--jobs must be a whole number from 1 to " + juce::String (largestJobs) + ", got \"" + text + "\"").toStdString());
+
+            return (int) *number;
+        }
+
         ParameterSetting parseSetting (const juce::String& text)
         {
             if (! text.containsChar ('='))
@@ -107,6 +119,7 @@ namespace vexo::render
     RenderOptions parseCommandLine (const juce::StringArray& arguments)
     {
         RenderOptions options;
+        options.jobs = juce::jmax (1, (int) std::thread::hardware_concurrency());
         ArgumentReader reader (arguments);
 
         while (! reader.done())
@@ -115,8 +128,14 @@ namespace vexo::render
 
             if (argument == "-h" || argument == "--help")
                 options.showHelp = true;
+            else if (argument == "--version")
+                options.showVersion = true;
             else if (argument == "-o" || argument == "--output")
-                options.output = resolve (reader.valueFor (argument));
+            {
+                const auto path = reader.valueFor (argument);
+                options.output = resolve (path);
+                options.outputNamedAsFolder = path.endsWithChar ('/');
+            }
             else if (argument == "--preset")
                 options.preset = resolve (reader.valueFor (argument));
             else if (argument == "--model")
@@ -127,17 +146,21 @@ namespace vexo::render
                 options.blockSize = parseBlockSize (reader.valueFor (argument));
             else if (argument == "--rate")
                 options.sampleRate = parseSampleRate (reader.valueFor (argument));
+            else if (argument == "-j" || argument == "--jobs")
+                options.jobs = parseJobs (reader.valueFor (argument));
+            else if (argument == "-n" || argument == "--dry-run")
+                options.dryRun = true;
+            else if (argument == "--overwrite")
+                options.overwrite = true;
             else if (argument == "-q" || argument == "--quiet")
                 options.quiet = true;
             else if (argument.startsWith ("-"))
                 throw RenderError (("unknown option " + argument + " (try --help)").toStdString());
-            else if (options.input)
-                throw RenderError (("only one input file can be rendered at a time, got a second: " + argument).toStdString());
             else
-                options.input = resolve (argument);
+                options.inputs.push_back (resolve (argument));
         }
 
-        if (options.input && options.sampleRate)
+        if (! options.inputs.empty() && options.sampleRate)
             throw RenderError ("--rate sets the rate of the built-in demo; an input file is rendered at its own rate");
 
         return options;

@@ -17,19 +17,25 @@ namespace vexo::render
     /** What the command line asks for. Files are absolute, resolved against the working folder. */
     struct RenderOptions
     {
-        std::optional<juce::File> input;
+        std::vector<juce::File> inputs;
         std::optional<juce::File> output;
+        bool outputNamedAsFolder = false; // typed with a trailing slash
         std::optional<juce::File> preset;
         std::optional<juce::File> model;
         std::vector<ParameterSetting> settings;
         int blockSize = 512;
         std::optional<double> sampleRate;
+        int jobs = 1;
+        bool dryRun = false;
+        bool overwrite = false;
         bool quiet = false;
         bool showHelp = false;
+        bool showVersion = false;
     };
 
     /** Parses the arguments after the program name. Throws RenderError for anything malformed: an
-        unknown option, a missing value, a value that is not a number, a bad block size or rate. */
+        unknown option, a missing value, a value that is not a number, a bad block size, rate or
+        number of jobs. --jobs defaults to the number of cores. */
     RenderOptions parseCommandLine (const juce::StringArray& arguments);
 
     /** The help text that --help prints. */

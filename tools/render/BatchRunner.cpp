@@ -1,0 +1,195 @@
+#include "BatchRunner.h"
+
+#include "AudioOutput.h"
+#include "BlockRenderer.h"
+#include "InterruptGuard.h"
+#include "ProcessorSetup.h"
+#include "ProgressBar.h"
+#include "RenderError.h"
+#include "RenderSummary.h"
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+namespace vexo::render
+{
+    namespace
+    {
+        using Clock = std::chrono::steady_clock;
+
+        std::unique_ptr<ZuduzarezAudioProcessor> makeProcessor (const RenderOptions& options,
+            const std::function<void (const juce::String&)>& warn)
+        {
+            auto processor = std::make_unique<ZuduzarezAudioProcessor>();
+
+            if (options.model)
+                loadModelDocument (*processor, *options.model);
+
+            if (options.preset)
+                applyPreset (*processor, *options.preset);
+
+            applySettings (*processor, options.settings, warn);
+            return processor;
+        }
+
+        class Batch
+        {
+        public:
+            Batch (const RenderOptions& o, const std::vector<BatchItem>& i)
+                : options (o)
+                , items (i)
+                , progressBar (! o.quiet)
+            {
+            }
+
+            BatchResult run()
+            {
+                const auto workers = juce::jmin (options.jobs, (int) items.size());
+                std::vector<std::unique_ptr<ZuduzarezAudioProcessor>> processors;
+
+                // Built here, on the message thread, where the parameter tree expects to be made;
+                // the --set warnings are the same for every copy, so only the first reports them.
+                for (int i = 0; i < workers; ++i)
+                    processors.push_back (makeProcessor (
+                        options, i == 0 ? printLine : [] (const juce::String&) {}));
+
+                for (const auto& item : items)
+                    item.output.getParentDirectory().createDirectory();
+
+                const auto start = Clock::now();
+                std::vector<std::thread> threads;
+
+                for (auto& processor : processors)
+                    threads.emplace_back ([this, &processor]
+                        { work (*processor); });
+
+                while (threadsFinished.load() < (int) threads.size())
+                {
+                    {
+                        const std::scoped_lock hold (lock);
+                        const auto elapsed = std::chrono::duration<double> (Clock::now() - start).count();
+                        progressBar.showBatch (filesDone.load(), (int) items.size(), result.audioSeconds, elapsed > 0.0 ? result.audioSeconds / elapsed : 0.0);
+                    }
+
+                    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                }
+
+                for (auto& thread : threads)
+                    thread.join();
+
+                progressBar.finish();
+                result.wallSeconds = std::chrono::duration<double> (Clock::now() - start).count();
+                result.interrupted = InterruptGuard::interrupted();
+                return result;
+            }
+
+        private:
+            static void printLine (const juce::String& line)
+            {
+                auto text = line.replaceCharacter ('\n', ' ');
+                std::cerr << "vexo-render: " << text << std::endl;
+            }
+
+            void reportProblem (const juce::String& line)
+            {
+                const std::scoped_lock hold (lock);
+                progressBar.finish();
+                printLine (line);
+            }
+
+            void work (ZuduzarezAudioProcessor& processor)
+            {
+                for (auto index = next++; index < items.size() && ! InterruptGuard::interrupted(); index = next++)
+                {
+                    renderOne (processor, items[index]);
+                    ++filesDone;
+                }
+
+                ++threadsFinished;
+            }
+
+            void renderOne (ZuduzarezAudioProcessor& processor, const BatchItem& item)
+            {
+                if (! options.overwrite && item.output.exists())
+                {
+                    reportProblem (item.output.getFullPathName() + ": exists; not replaced without --overwrite");
+                    const std::scoped_lock hold (lock);
+                    ++result.skipped;
+                    return;
+                }
+
+                try
+                {
+                    const auto stop = []
+                    { return InterruptGuard::interrupted(); };
+                    auto clip = readAudioFile (item.input, [this] (const juce::String& warning)
+                        { reportProblem (warning); });
+                    prepareForClip (processor, clip, options.blockSize);
+
+                    if (renderInPlace (
+                            processor, clip, options.blockSize, [] (double) {}, stop)
+                            .stopped)
+                        return;
+
+                    // An interrupted write removes its temporary file and leaves nothing to report.
+                    if (const auto error = writeFloatWav (clip, item.output, stop); error.isNotEmpty())
+                    {
+                        if (stop())
+                            return;
+
+                        throw RenderError ((item.input.getFullPathName() + ": " + error).toStdString());
+                    }
+
+                    const auto levels = Levels::measure (clip.samples);
+                    const auto model = activeModelName (processor, options.model ? options.model->getFileName() : juce::String());
+
+                    if (levels.clippedSamples > 0)
+                        reportProblem ("warning: " + item.output.getFullPathName() + " " + describeClipping (levels));
+
+                    const std::scoped_lock hold (lock);
+                    ++result.rendered;
+                    result.audioSeconds += clip.seconds();
+                    ++result.filesPerModel[model];
+
+                    if (levels.clippedSamples > 0)
+                    {
+                        ++result.clippedFiles;
+                        result.clippedSamples += levels.clippedSamples;
+                        result.clippedPeakDb = juce::jmax (result.clippedPeakDb, levels.peakDb);
+                    }
+                }
+                catch (const std::bad_alloc&)
+                {
+                    fail (item.input.getFullPathName() + ": not enough memory to render it");
+                }
+                catch (const std::exception& error)
+                {
+                    fail (error.what());
+                }
+            }
+
+            void fail (const juce::String& line)
+            {
+                reportProblem (line);
+                const std::scoped_lock hold (lock);
+                ++result.failed;
+            }
+
+            const RenderOptions& options;
+            const std::vector<BatchItem>& items;
+            std::atomic<size_t> next{ 0 };
+            std::atomic<int> filesDone{ 0 }, threadsFinished{ 0 };
+            std::mutex lock; // guards the result, stderr and the progress bar
+            BatchResult result;
+            ProgressBar progressBar;
+        };
+    } // namespace
+
+    BatchResult runBatch (const RenderOptions& options, const std::vector<BatchItem>& items)
+    {
+        return Batch (options, items).run();
+    }
+} // namespace vexo::render
