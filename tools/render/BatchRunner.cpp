@@ -4,6 +4,7 @@
 #include "BlockRenderer.h"
 #include "InterruptGuard.h"
 #include "ProcessorSetup.h"
+#include "ProcessorSupply.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
 #include "RenderSummary.h"
@@ -48,13 +49,16 @@ namespace vexo::render
             BatchResult run()
             {
                 const auto workers = juce::jmin (options.jobs, (int) items.size());
-                std::vector<std::unique_ptr<ZuduzarezAudioProcessor>> processors;
 
-                // Built here, on the message thread, where the parameter tree expects to be made;
-                // the --set warnings are the same for every copy, so only the first reports them.
-                for (int i = 0; i < workers; ++i)
-                    processors.push_back (makeProcessor (
-                        options, i == 0 ? printLine : [] (const juce::String&) {}));
+                // The --set warnings are the same for every processor, so only the first reports them.
+                auto warnedAlready = false;
+                ProcessorSupply supply ([this, &warnedAlready]
+                    {
+                        const std::function<void (const juce::String&)> warn = printLine, silent = [] (const juce::String&) {};
+                        auto processor = makeProcessor (options, warnedAlready ? silent : warn);
+                        warnedAlready = true;
+                        return processor; },
+                    workers);
 
                 for (const auto& item : items)
                     item.output.getParentDirectory().createDirectory();
@@ -62,9 +66,9 @@ namespace vexo::render
                 const auto start = Clock::now();
                 std::vector<std::thread> threads;
 
-                for (auto& processor : processors)
-                    threads.emplace_back ([this, &processor]
-                        { work (*processor); });
+                for (int i = 0; i < workers; ++i)
+                    threads.emplace_back ([this, &supply]
+                        { work (supply); });
 
                 while (threadsFinished.load() < (int) threads.size())
                 {
@@ -74,7 +78,7 @@ namespace vexo::render
                         progressBar.showBatch (filesDone.load(), (int) items.size(), result.audioSeconds, elapsed > 0.0 ? result.audioSeconds / elapsed : 0.0);
                     }
 
-                    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                    supply.tend (100);
                 }
 
                 for (auto& thread : threads)
@@ -100,11 +104,13 @@ namespace vexo::render
                 printLine (line);
             }
 
-            void work (ZuduzarezAudioProcessor& processor)
+            void work (ProcessorSupply& supply)
             {
                 for (auto index = next++; index < items.size() && ! InterruptGuard::interrupted(); index = next++)
                 {
-                    renderOne (processor, items[index]);
+                    auto processor = supply.take();
+                    renderOne (*processor, items[index]);
+                    supply.giveBack (std::move (processor));
                     ++filesDone;
                 }
 
