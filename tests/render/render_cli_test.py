@@ -732,6 +732,46 @@ class Batch(Case):
                 self.assertEqual(os.listdir(s.path("other")), ["hit001.wav"])
 
 
+class HelpAndVersion(Case):
+    """--help lists the parameters as the processor has them, and the demo's real length."""
+
+    def test_help_lists_each_parameter_as_set_treats_it(self):
+        s = self.scratch
+        help_text = self.render_ok("--help").stdout
+        listed = re.findall(r"^    (\w+)\s+.*?(-?[\d.]+) to (-?[\d.]+)\b.*, default (-?[\d.]+)$", help_text, re.M)
+        self.assertEqual(sorted(p for p, *_ in listed), sorted(PresetAndSet.values), help_text)
+
+        write_pcm(s.path("song.wav"), test_signal(48000, 0.05, 2), 48000)
+        for parameter, low, high, default in listed:
+            with self.subTest(parameter):
+                self.assertLessEqual(float(low), float(default))
+                self.assertLessEqual(float(default), float(high))
+                # Past either end, --set clamps to the very end the help gives.
+                for beyond, end in ((float(high) + 1000, high), (float(low) - 1000, low)):
+                    clamped = self.render_ok(s.path("song.wav"), "-o", s.path("out.wav"), "-q",
+                                             "--set", f"{parameter}={beyond}")
+                    self.assertRegex(clamped.stderr, rf"using {re.escape(end)}\n$")
+
+        # The default the help gives is what a render without --set uses.
+        sets = [arg for parameter, _, _, default in listed for arg in ("--set", f"{parameter}={default}")]
+        self.render_ok(s.path("song.wav"), "-o", s.path("defaults.wav"), "-q")
+        self.render_ok(s.path("song.wav"), "-o", s.path("given.wav"), "-q", *sets)
+        np.testing.assert_allclose(read_float_wav(s.path("given.wav"))[1], read_float_wav(s.path("defaults.wav"))[1],
+                                   rtol=0, atol=1e-6)
+
+        stated = float(re.search(r"synthesises a ([\d.]+) s demo", help_text).group(1))
+        self.render_ok("-o", s.path("demo.wav"), "-q")
+        rate, demo = read_float_wav(s.path("demo.wav"))
+        self.assertAlmostEqual(stated, len(demo) / rate, places=2)
+
+    def test_version_is_the_project_version(self):
+        with open(os.path.join(RESOURCES, "..", "CMakeLists.txt")) as f:
+            version = re.search(r"project \(Vexo VERSION ([\d.]+)", f.read()).group(1)
+        result = self.render_ok("--version")
+        self.assertEqual(result.stdout, f"vexo-render {version}\n")
+        self.assertEqual(os.listdir(self.scratch.root), ["home"])
+
+
 if __name__ == "__main__":
     VEXO_RENDER, RESOURCES = sys.argv[1], sys.argv[2]
     program = unittest.main(argv=[sys.argv[0], "-v", *sys.argv[3:]], exit=False)

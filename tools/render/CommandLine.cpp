@@ -166,28 +166,42 @@ namespace vexo::render
         return options;
     }
 
-    juce::String usageText()
+    juce::String usageText (const juce::String& parameterList, double demoSeconds)
     {
-        return "usage: vexo-render [INPUT] [-o OUTPUT] [--preset FILE.rcp] [--set ID=VALUE ...]\n"
-               "                   [--block N] [--rate HZ] [--model FILE.json] [--quiet]\n"
-               "\n"
-               "Runs INPUT (WAV or AIFF, mono or stereo) through the Vexo processor as a host would and\n"
-               "writes a 32-bit float WAV, by default INPUT's name with \"-vexo\". Without INPUT it\n"
-               "synthesises an 8 s demo and writes both vexo-demo-dry.wav and vexo-demo.wav (or OUTPUT\n"
-               "and OUTPUT-dry).\n"
-               "\n"
-               "  -o, --output FILE   where to write the processed audio\n"
-               "  --preset FILE.rcp   start from a saved preset\n"
-               "  --set ID=VALUE      set a parameter to a plain value, after any preset; repeatable\n"
-               "                      (driveKnob distruktSlider intrimKnob outtrimKnob drymixKnob\n"
-               "                       lpKnob hpKnob autoGainButton monoButton)\n"
-               "  --block N           samples per processing block (default 512)\n"
-               "  --rate HZ           sample rate of the demo (default 48000)\n"
-               "  --model FILE.json   run this model document instead of the built-in ones\n"
-               "  -q, --quiet         no progress bar and no summary\n"
-               "\n"
-               "The output has the input's length and is not shifted: like a host without delay\n"
-               "compensation, the dry share arrives 2 samples late (the reported latency).\n"
-               "Exit codes: 0 done, 2 bad arguments or input (nothing written), 1 writing failed.\n";
+        juce::String text;
+        text << "usage: vexo-render [INPUT] [-o OUTPUT] [--preset FILE.rcp] [--set ID=VALUE ...]\n"
+                "                   [--block N] [--rate HZ] [--model FILE.json] [--quiet]\n"
+                "       vexo-render INPUT... -o FOLDER [--jobs N] [--dry-run] [--overwrite] [...]\n"
+                "\n"
+                "Runs INPUT (WAV or AIFF, mono or stereo) through the Vexo processor as a host would and\n"
+                "writes a 32-bit float WAV, by default INPUT's name with \"-vexo\". Without INPUT it\n"
+                "synthesises a ";
+        text << juce::String (demoSeconds, 2);
+        text << " s demo and writes both vexo-demo-dry.wav and vexo-demo.wav (or\n"
+                "OUTPUT and OUTPUT-dry).\n"
+                "\n"
+                "Several inputs, or folders (searched recursively for .wav, .aif and .aiff), render into\n"
+                "the folder -o names, keeping their layout under it; each file is reported only when\n"
+                "something goes wrong, and one that fails does not stop the others.\n"
+                "\n"
+                "  -o, --output FILE   where to write the processed audio (a folder for several inputs)\n"
+                "  --preset FILE.rcp   start from a saved preset\n"
+                "  --set ID=VALUE      set a parameter to a plain value, after any preset; repeatable:\n";
+        text << parameterList;
+        text << "  --block N           samples per processing block (default 512)\n"
+                "  --rate HZ           sample rate of the demo (default 48000)\n"
+                "  --model FILE.json   run this model document instead of the built-in ones\n"
+                "  -j, --jobs N        files rendered at once (default: the number of cores)\n"
+                "  -n, --dry-run       list what would be written, and write nothing\n"
+                "  --overwrite         replace outputs of a batch that already exist (skipped otherwise)\n"
+                "  -q, --quiet         no progress bar and no summary\n"
+                "  --version           print the version\n"
+                "\n"
+                "The output has the input's length and is not shifted: like a host without delay\n"
+                "compensation, the dry share arrives 2 samples late (the reported latency).\n"
+                "Exit codes: 0 done, 1 some files failed or were skipped (a batch) or writing failed,\n"
+                "2 bad arguments or input (nothing written); after Ctrl-C 128 + the signal (130),\n"
+                "finished files kept.\n";
+        return text;
     }
 } // namespace vexo::render

@@ -38,6 +38,7 @@ namespace vexo::render
         number of jobs. --jobs defaults to the number of cores. */
     RenderOptions parseCommandLine (const juce::StringArray& arguments);
 
-    /** The help text that --help prints. */
-    juce::String usageText();
+    /** The help text that --help prints, with the parameter list (see describeParameters) and the
+        demo's length in seconds filled in. */
+    juce::String usageText (const juce::String& parameterList, double demoSeconds);
 } // namespace vexo::render

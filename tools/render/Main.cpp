@@ -10,6 +10,7 @@
 #include "DemoSong.h"
 #include "InterruptGuard.h"
 #include "OutputPlan.h"
+#include "ParameterHelp.h"
 #include "ProcessorSetup.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
@@ -89,7 +90,9 @@ namespace
 
         if (options.showHelp)
         {
-            std::cout << usageText();
+            juce::ScopedJuceInitialiser_GUI framework;
+            const ZuduzarezAudioProcessor processor;
+            std::cout << usageText (describeParameters (processor), synthesiseDemoSong (demoRateHz).seconds());
             return 0;
         }
 
