@@ -681,6 +681,51 @@ class Batch(Case):
         self.render_ok(os.path.join(library, inputs[0]), "-o", s.path("alone.wav"), "-q")
         np.testing.assert_array_equal(read_float_wav(kept)[1], read_float_wav(s.path("alone.wav"))[1])
 
+    def test_output_formats(self):
+        s = self.scratch
+        os.makedirs(s.path("in"))
+        rate = 44100
+        write_pcm(s.path("in", "tone.wav"), test_signal(rate, 0.3, 2), rate, 3)
+        # Digital silence in: the dither is all that is left in a 16-bit file.
+        write_pcm(s.path("in", "silence.wav"), np.zeros((rate // 2, 2)), rate)
+        # A tagged file: its LIST/INFO chunk must not reach the output.
+        with open(s.path("in", "tone.wav"), "rb") as f:
+            data = f.read()
+        info = b"INFO" + b"ICMT" + (14).to_bytes(4, "little") + b"secret words\x00\x00"
+        tagged = data + b"LIST" + len(info).to_bytes(4, "little") + info
+        tagged = tagged[:4] + (len(tagged) - 8).to_bytes(4, "little") + tagged[8:]
+        with open(s.path("in", "tagged.wav"), "wb") as f:
+            f.write(tagged)
+
+        self.render_ok(s.path("in"), "-o", s.path("float"), "-q")
+        reference = {name: read_float_wav(s.path("float", "in", name))[1].astype(np.float64)
+                     for name in ("tone.wav", "silence.wav")}
+        # Full scale of each format as read back (scipy puts 24-bit samples in the top of an int32),
+        # and how far a sample may land from the float render: rounding, and for 16 bits the dither.
+        cases = [("16", np.int16, 32767, 1.5), ("24", np.int32, 8388607 * 256, 256 * 0.5), ("32f", np.float32, 1.0, 0.0)]
+        for option, dtype, full_scale, steps in cases:
+            with self.subTest(format=option):
+                out = s.path(f"out{option}")
+                self.render_ok(s.path("in"), "-o", out, "-q", "--format", option)
+                out_rate, tone = wavfile.read(os.path.join(out, "in", "tone.wav"))
+                self.assertEqual((out_rate, tone.dtype, tone.shape), (rate, np.dtype(dtype), reference["tone.wav"].shape))
+                error = np.abs(tone.astype(np.float64) - reference["tone.wav"] * full_scale)
+                self.assertLessEqual(error.max(), steps)
+
+                with open(os.path.join(out, "in", "tagged.wav"), "rb") as f:
+                    written = f.read()
+                self.assertNotIn(b"LIST", written)
+                self.assertNotIn(b"secret words", written)
+
+        # Dither of one step each side plus rounding leaves an error of 0.5 steps RMS; rounding
+        # alone would leave 0.29.
+        _, silence = wavfile.read(s.path("out16", "in", "silence.wav"))
+        residual = silence.astype(np.float64) - reference["silence.wav"] * 32767
+        self.assertAlmostEqual(float(residual.std()), 0.5, delta=0.05)
+        self.assertAlmostEqual(float(residual.mean()), 0.0, delta=0.05)
+
+        self.assertEqual(s.run(s.path("in"), "-o", s.path("bad"), "--format", "8").returncode, 2)
+
     def test_clipping_is_reported_per_file_and_for_the_batch(self):
         s = self.scratch
         os.makedirs(s.path("in"))

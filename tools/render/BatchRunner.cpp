@@ -141,7 +141,7 @@ namespace vexo::render
                         return;
 
                     // An interrupted write removes its temporary file and leaves nothing to report.
-                    if (const auto error = writeFloatWav (clip, item.output, stop); error.isNotEmpty())
+                    if (const auto error = writeWav (clip, item.output, options.format, stop); error.isNotEmpty())
                     {
                         if (stop())
                             return;

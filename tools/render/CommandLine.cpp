@@ -98,6 +98,20 @@ namespace vexo::render
             return (int) *number;
         }
 
+        SampleFormat parseFormat (const juce::String& text)
+        {
+            if (text == "16")
+                return SampleFormat::int16;
+
+            if (text == "24")
+                return SampleFormat::int24;
+
+            if (text == "32f")
+                return SampleFormat::float32;
+
+            throw RenderError (("--format must be 16, 24 or 32f, got \"" + text + "\"").toStdString());
+        }
+
         ParameterSetting parseSetting (const juce::String& text)
         {
             if (! text.containsChar ('='))
@@ -148,6 +162,8 @@ namespace vexo::render
                 options.sampleRate = parseSampleRate (reader.valueFor (argument));
             else if (argument == "-j" || argument == "--jobs")
                 options.jobs = parseJobs (reader.valueFor (argument));
+            else if (argument == "--format")
+                options.format = parseFormat (reader.valueFor (argument));
             else if (argument == "-n" || argument == "--dry-run")
                 options.dryRun = true;
             else if (argument == "--overwrite")
@@ -174,8 +190,8 @@ namespace vexo::render
                 "       vexo-render INPUT... -o FOLDER [--jobs N] [--dry-run] [--overwrite] [...]\n"
                 "\n"
                 "Runs INPUT (WAV or AIFF, mono or stereo) through the Vexo processor as a host would and\n"
-                "writes a 32-bit float WAV, by default INPUT's name with \"-vexo\". Without INPUT it\n"
-                "synthesises a ";
+                "writes a WAV (32-bit float unless --format says otherwise), by default INPUT's name\n"
+                "with \"-vexo\". Without INPUT it synthesises a ";
         text << juce::String (demoSeconds, 2);
         text << " s demo and writes both vexo-demo-dry.wav and vexo-demo.wav (or\n"
                 "OUTPUT and OUTPUT-dry).\n"
@@ -191,6 +207,8 @@ namespace vexo::render
         text << "  --block N           samples per processing block (default 512)\n"
                 "  --rate HZ           sample rate of the demo (default 48000)\n"
                 "  --model FILE.json   run this model document instead of the built-in ones\n"
+                "  --format 16|24|32f  WAV sample format: 16-bit (TPDF dithered) or 24-bit integer, or\n"
+                "                      32-bit float (default 32f); always at the input's rate\n"
                 "  -j, --jobs N        files rendered at once (default: the number of cores)\n"
                 "  -n, --dry-run       list what would be written, and write nothing\n"
                 "  --overwrite         replace outputs of a batch that already exist (skipped otherwise)\n"

@@ -14,6 +14,14 @@ namespace vexo::render
         float value = 0.0f;
     };
 
+    /** The sample format of the WAV files written. */
+    enum class SampleFormat
+    {
+        int16,
+        int24,
+        float32
+    };
+
     /** What the command line asks for. Files are absolute, resolved against the working folder. */
     struct RenderOptions
     {
@@ -26,6 +34,7 @@ namespace vexo::render
         int blockSize = 512;
         std::optional<double> sampleRate;
         int jobs = 1;
+        SampleFormat format = SampleFormat::float32;
         bool dryRun = false;
         bool overwrite = false;
         bool quiet = false;

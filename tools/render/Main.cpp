@@ -151,7 +151,7 @@ namespace
             if (target == juce::File())
                 continue;
 
-            if (const auto error = writeFloatWav (*audio, target, stop); error.isNotEmpty())
+            if (const auto error = writeWav (*audio, target, options.format, stop); error.isNotEmpty())
             {
                 if (stop())
                     return interruptedExitCode();
