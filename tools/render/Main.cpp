@@ -46,7 +46,7 @@ namespace
     {
         for (const auto& item : items)
         {
-            std::cout << item.input.getFullPathName() << " -> " << item.output.getFullPathName();
+            std::cout << (item.input == juce::File() ? juce::String ("built-in demo") : item.input.getFullPathName()) << " -> " << item.output.getFullPathName();
 
             if (item.output.exists())
                 std::cout << (overwrite ? " (replaces the existing file)" : " (exists: skipped without --overwrite)");
@@ -54,7 +54,7 @@ namespace
             std::cout << "\n";
         }
 
-        std::cout << items.size() << (items.size() == 1 ? " file" : " files") << " would be rendered; nothing written\n"
+        std::cout << items.size() << (items.size() == 1 ? " file" : " files") << " would be written; a dry run writes nothing\n"
                   << std::flush;
     }
 
@@ -115,7 +115,13 @@ namespace
 
         if (options.dryRun)
         {
-            listDryRun ({ { input.value_or (juce::File()), plan.processed } }, true);
+            std::vector<BatchItem> targets{ { input.value_or (juce::File()), plan.processed } };
+
+            if (plan.dry != juce::File())
+                targets.push_back ({ juce::File(), plan.dry });
+
+            // A single render replaces its one named output, as it always has.
+            listDryRun (targets, true);
             return 0;
         }
 
