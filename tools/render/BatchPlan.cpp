@@ -63,9 +63,6 @@ namespace vexo::render
         if (outputFolder.existsAsFile() || (! options.outputNamedAsFolder && outputFolder.hasFileExtension ("wav")))
             refuse ("-o " + outputFolder.getFullPathName() + " names one file, which takes one input; give a folder to render several files or a folder");
 
-        if (options.sampleRate)
-            refuse ("--rate sets the rate of the built-in demo; input files are rendered at their own rates");
-
         std::vector<BatchItem> items;
 
         for (const auto& input : options.inputs)

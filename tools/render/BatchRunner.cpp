@@ -108,9 +108,17 @@ namespace vexo::render
             {
                 for (auto index = next++; index < items.size() && ! InterruptGuard::interrupted(); index = next++)
                 {
-                    auto processor = supply.take();
-                    renderOne (*processor, items[index]);
-                    supply.giveBack (std::move (processor));
+                    if (! options.overwrite && items[index].output.exists())
+                    {
+                        skip (items[index]);
+                    }
+                    else
+                    {
+                        auto processor = supply.take();
+                        renderOne (*processor, items[index]);
+                        supply.giveBack (std::move (processor));
+                    }
+
                     ++filesDone;
                 }
 
@@ -119,14 +127,6 @@ namespace vexo::render
 
             void renderOne (ZuduzarezAudioProcessor& processor, const BatchItem& item)
             {
-                if (! options.overwrite && item.output.exists())
-                {
-                    reportProblem (item.output.getFullPathName() + ": exists; not replaced without --overwrite");
-                    const std::scoped_lock hold (lock);
-                    ++result.skipped;
-                    return;
-                }
-
                 try
                 {
                     const auto stop = []
@@ -175,6 +175,13 @@ namespace vexo::render
                 {
                     fail (error.what());
                 }
+            }
+
+            void skip (const BatchItem& item)
+            {
+                reportProblem (item.output.getFullPathName() + ": exists; not replaced without --overwrite");
+                const std::scoped_lock hold (lock);
+                ++result.skipped;
             }
 
             void fail (const juce::String& line)
