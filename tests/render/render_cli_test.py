@@ -736,7 +736,7 @@ class Batch(Case):
         loud_out = s.path("out", "in", "loud.wav")
         clipped = int((np.abs(read_float_wav(loud_out)[1]) > 1.0).sum())
         self.assertGreater(clipped, 0)
-        self.assertRegex(result.stderr, rf"^vexo-render: warning: {re.escape(loud_out)} clips: {clipped} samples above full scale, peak \+\d+\.\d dBFS\n$")
+        self.assertRegex(result.stderr, rf"^vexo-render: warning: {re.escape(loud_out)} clips: {clipped} samples above full scale, peak \+\d+\.\d dBFS \(model S950_48\.json\)\n$")
         self.assertRegex(summary_field(result.stdout, "warning"), rf"^1 file clips: {clipped} samples above full scale")
 
         single = self.render_ok(s.path("in", "loud.wav"), "-o", s.path("single.wav"), "--set", "drymixKnob=0")

@@ -153,7 +153,7 @@ namespace vexo::render
                     const auto model = activeModelName (processor, options.model ? options.model->getFileName() : juce::String());
 
                     if (levels.clippedSamples > 0)
-                        reportProblem ("warning: " + item.output.getFullPathName() + " " + describeClipping (levels));
+                        reportProblem ("warning: " + item.output.getFullPathName() + " " + describeClipping (levels) + " (model " + model + ")");
 
                     const std::scoped_lock hold (lock);
                     ++result.rendered;
