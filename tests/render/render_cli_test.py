@@ -8,6 +8,7 @@ Every run gets a scratch HOME, so the presets the processor writes never reach t
 import base64
 import json
 import os
+import pty
 import re
 import shutil
 import signal
@@ -580,6 +581,37 @@ class Batch(Case):
             batch_rate, batched = read_float_wav(os.path.join(outputs["2"], render_name(relative)))
             self.assertEqual(batch_rate, rate)
             np.testing.assert_array_equal(batched, expected, err_msg=relative)
+
+    def test_one_progress_bar_for_the_whole_batch_on_a_terminal(self):
+        s = self.scratch
+        library = s.path("library")
+        inputs = sample_library(library, 60)
+        controller, terminal = pty.openpty()
+        env = dict(os.environ, HOME=s.home, XDG_CONFIG_HOME=os.path.join(s.home, ".config"))
+        batch = subprocess.Popen([VEXO_RENDER, library, "-o", s.path("out"), "--jobs", "2"], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=terminal)
+        os.close(terminal)
+        drawn = bytearray()
+        while True:
+            try:
+                chunk = os.read(controller, 4096)
+            except OSError:  # the terminal closes with the program
+                break
+            if not chunk:
+                break
+            drawn += chunk
+        batch.wait(timeout=300)
+        os.close(controller)
+        self.assertEqual(batch.returncode, 0, drawn)
+
+        text = drawn.decode()
+        self.assertNotIn("vexo-render:", text, "a batch without problems prints no per-file lines")
+        bars = re.findall(r"\r\[[#.]+\] (\d+)/(\d+) files, [\d.]+ s of audio, [\d.]+x real time", text)
+        self.assertTrue(bars, repr(text))
+        self.assertEqual({int(total) for _, total in bars}, {len(inputs)})
+        done = [int(d) for d, _ in bars]
+        self.assertEqual(done, sorted(done), "the bar went backwards")
+        self.assertTrue(text.endswith("\r"), "the bar is cleared at the end")
 
     def test_failing_files_are_reported_and_the_rest_rendered(self):
         s = self.scratch
