@@ -682,6 +682,25 @@ class Batch(Case):
                 self.assertEqual(len(again.stderr.splitlines()), len(finished))
                 self.assertEqual(files_under(target), sorted(lengths))
 
+    def test_interrupted_single_render_leaves_no_part_of_a_file(self):
+        s = self.scratch
+        song = s.path("long.wav")
+        write_pcm(song, test_signal(48000, 60.0, 2), 48000)
+        env = dict(os.environ, HOME=s.home, XDG_CONFIG_HOME=os.path.join(s.home, ".config"))
+        os.makedirs(s.path("out"))
+        render = subprocess.Popen([VEXO_RENDER, song, "-o", s.path("out", "long.wav")], env=env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        time.sleep(0.3)
+        render.send_signal(signal.SIGINT)
+        _, stderr = render.communicate(timeout=300)
+        written = os.listdir(s.path("out"))
+        if render.returncode == 0:  # finished before the signal: then it is whole
+            self.assertEqual(written, ["long.wav"])
+            self.assertEqual(read_float_wav(s.path("out", "long.wav"))[1].shape, (60 * 48000, 2))
+        else:
+            self.assertEqual(render.returncode, 128 + signal.SIGINT, stderr)
+            self.assertEqual(written, [], "an interrupted render left a file behind")
+
     def test_dry_run_and_existing_outputs(self):
         s = self.scratch
         library = s.path("library")

@@ -68,7 +68,6 @@ namespace
             return 0;
         }
 
-        const InterruptGuard interruptGuard;
         juce::ScopedJuceInitialiser_GUI framework;
         const auto result = runBatch (options, items);
 
@@ -86,6 +85,8 @@ namespace
 
     int run (const juce::StringArray& arguments)
     {
+        // From the start, so a Ctrl-C at any point ends the run through the same tidy path.
+        const InterruptGuard interruptGuard;
         const auto options = parseCommandLine (arguments);
 
         if (options.showHelp)
@@ -125,7 +126,6 @@ namespace
             return 0;
         }
 
-        const InterruptGuard interruptGuard;
         juce::ScopedJuceInitialiser_GUI framework;
         ZuduzarezAudioProcessor processor;
 
