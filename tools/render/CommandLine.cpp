@@ -186,8 +186,10 @@ namespace vexo::render
     {
         juce::String text;
         text << "usage: vexo-render [INPUT] [-o OUTPUT] [--preset FILE.rcp] [--set ID=VALUE ...]\n"
-                "                   [--block N] [--rate HZ] [--model FILE.json] [--quiet]\n"
-                "       vexo-render INPUT... -o FOLDER [--jobs N] [--dry-run] [--overwrite] [...]\n"
+                "                   [--block N] [--rate HZ] [--model FILE.json] [--format 16|24|32f]\n"
+                "                   [--dry-run] [--quiet]\n"
+                "       vexo-render INPUT... -o FOLDER [--jobs N] [--overwrite] [the options above but --rate]\n"
+                "       vexo-render --help | --version\n"
                 "\n"
                 "Runs INPUT (WAV or AIFF, mono or stereo) through the Vexo processor as a host would and\n"
                 "writes a WAV (32-bit float unless --format says otherwise), by default INPUT's name\n"
