@@ -1,5 +1,5 @@
 """Command-line behaviour of vexo-render: bad input, clamping, presets against --set, mono and
-stereo files, the model chosen for each rate, and the built-in demo.
+stereo files, the model chosen for each rate, the built-in demo, and batches of files and folders.
 
 Usage: render_cli_test.py VEXO_RENDER RESOURCES_DIR TestCaseName
 Every run gets a scratch HOME, so the presets the processor writes never reach the user's folders.
@@ -8,11 +8,14 @@ Every run gets a scratch HOME, so the presets the processor writes never reach t
 import base64
 import json
 import os
+import pty
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import warnings
 import wave
@@ -519,6 +522,350 @@ class Demo(Case):
         fast_rate, fast = read_float_wav(s.path("fast-dry.wav"))
         self.assertEqual(fast_rate, 96000)
         self.assertEqual(len(fast), 2 * len(dry))
+
+
+def sample_library(root, count):
+    """A small sample pack: `count` short files in nested folders, mono and stereo, 16- and 24-bit
+    WAV and AIFF at two rates. Returns the paths relative to root, sorted."""
+    made = []
+    for n in range(count):
+        folder = os.path.join(f"pack{n % 3}", f"set{n % 5}") if n % 4 else f"pack{n % 3}"
+        aiff = n % 7 == 0
+        name = os.path.join(folder, f"hit{n:03d}.{'aiff' if aiff else 'wav'}")
+        os.makedirs(os.path.join(root, folder), exist_ok=True)
+        rate = 44100 if n % 2 else 48000
+        data = test_signal(rate, 0.02 + 0.001 * (n % 11), 1 + n % 2, seed=n)
+        write_pcm(os.path.join(root, name), data, rate, 2 + n % 2, aiff)
+        made.append(name)
+    return sorted(made)
+
+
+def files_under(root):
+    return sorted(os.path.relpath(os.path.join(folder, f), root)
+                  for folder, _, names in os.walk(root) for f in names)
+
+
+def render_name(relative):
+    return relative.rsplit(".", 1)[0] + ".wav"
+
+
+class Batch(Case):
+    """Many files and folders in one call, on one or more threads."""
+
+    def test_jobs_give_identical_outputs_in_the_same_layout(self):
+        s = self.scratch
+        library = s.path("library")
+        inputs = sample_library(library, 300)
+        outputs = {}
+        for jobs in ("1", "2"):
+            out = s.path(f"out{jobs}")
+            result = self.render_ok(*[os.path.join(library, f"pack{p}") for p in range(3)], "-o", out + "/",
+                                    "--jobs", jobs)
+            self.assertEqual(result.stderr, "", "a batch without problems prints no per-file lines")
+            self.assertRegex(summary_field(result.stdout, "files"), rf"^{len(inputs)} rendered, 0 failed, 0 skipped$")
+            self.assertIn("S950_44.json", summary_field(result.stdout, "model"))
+            self.assertIn("S950_48.json", summary_field(result.stdout, "model"))
+            self.assertEqual(files_under(out), sorted(render_name(f) for f in inputs))
+            outputs[jobs] = out
+
+        for relative in files_under(outputs["1"]):
+            with open(os.path.join(outputs["1"], relative), "rb") as one, \
+                    open(os.path.join(outputs["2"], relative), "rb") as two:
+                self.assertEqual(one.read(), two.read(), f"{relative} differs between 1 and 2 jobs")
+
+        # A file in a batch sounds as it does rendered alone: nothing carries over between files.
+        for relative in inputs[::60]:
+            alone = s.path("alone.wav")
+            self.render_ok(os.path.join(library, relative), "-o", alone, "-q")
+            rate, expected = read_float_wav(alone)
+            batch_rate, batched = read_float_wav(os.path.join(outputs["2"], render_name(relative)))
+            self.assertEqual(batch_rate, rate)
+            np.testing.assert_array_equal(batched, expected, err_msg=relative)
+
+    def test_one_progress_bar_for_the_whole_batch_on_a_terminal(self):
+        s = self.scratch
+        library = s.path("library")
+        inputs = sample_library(library, 60)
+        controller, terminal = pty.openpty()
+        env = dict(os.environ, HOME=s.home, XDG_CONFIG_HOME=os.path.join(s.home, ".config"))
+        batch = subprocess.Popen([VEXO_RENDER, library, "-o", s.path("out"), "--jobs", "2"], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=terminal)
+        os.close(terminal)
+        drawn = bytearray()
+        while True:
+            try:
+                chunk = os.read(controller, 4096)
+            except OSError:  # the terminal closes with the program
+                break
+            if not chunk:
+                break
+            drawn += chunk
+        batch.wait(timeout=300)
+        os.close(controller)
+        self.assertEqual(batch.returncode, 0, drawn)
+
+        text = drawn.decode()
+        self.assertNotIn("vexo-render:", text, "a batch without problems prints no per-file lines")
+        bars = re.findall(r"\r\[[#.]+\] (\d+)/(\d+) files, [\d.]+ s of audio, [\d.]+x real time", text)
+        self.assertTrue(bars, repr(text))
+        self.assertEqual({int(total) for _, total in bars}, {len(inputs)})
+        done = [int(d) for d, _ in bars]
+        self.assertEqual(done, sorted(done), "the bar went backwards")
+        self.assertTrue(text.endswith("\r"), "the bar is cleared at the end")
+
+    def test_failing_files_are_reported_and_the_rest_rendered(self):
+        s = self.scratch
+        library = s.path("library")
+        good = sample_library(library, 12)
+        # Named to sort into the middle of their folders.
+        for relative, data in {"pack0/m-garbage.wav": b"RIFF\x10\x00\x00\x00WAVEjunkjunkjunk" * 4,
+                               "pack1/m-empty.wav": b"",
+                               "pack2/m-text.aiff": b"not audio at all\n"}.items():
+            with open(os.path.join(library, relative), "wb") as f:
+                f.write(data)
+        write_pcm(os.path.join(library, "pack1", "m-three.wav"), np.zeros((100, 3)), 48000)
+        cases = [("pack0/m-garbage.wav", "WAV or AIFF"), ("pack1/m-empty.wav", "WAV or AIFF"),
+                 ("pack2/m-text.aiff", "WAV or AIFF"), ("pack1/m-three.wav", "3 channels")]
+
+        out = s.path("out")
+        for jobs in ("1", "2"):
+            with self.subTest(jobs=jobs):
+                shutil.rmtree(out, ignore_errors=True)
+                result = s.run(library, "-o", out, "--jobs", jobs)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), len(cases), result.stderr)
+                for relative, message in cases:
+                    line = [x for x in lines if os.path.join(library, relative) in x]
+                    self.assertEqual(len(line), 1, f"{relative}: {result.stderr}")
+                    self.assertIn(message, line[0])
+                self.assertRegex(summary_field(result.stdout, "files"), rf"^{len(good)} rendered, {len(cases)} failed")
+                self.assertEqual(files_under(out), sorted(render_name(os.path.join("library", f)) for f in good))
+
+    def test_interrupted_batch_leaves_only_whole_files(self):
+        s = self.scratch
+        library = s.path("library")
+        os.makedirs(library)
+        lengths = {}
+        for n in range(120):
+            name = f"loop{n:03d}.wav"
+            data = test_signal(48000, 1.0, 2, seed=n)
+            write_pcm(os.path.join(library, name), data, 48000)
+            lengths[name] = len(data)
+        env = dict(os.environ, HOME=s.home, XDG_CONFIG_HOME=os.path.join(s.home, ".config"))
+
+        for number in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=number.name):
+                out = s.path(f"out-{number.name}")
+                batch = subprocess.Popen([VEXO_RENDER, library, "-o", out, "--jobs", "2"], env=env,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                target = os.path.join(out, "library")
+                while batch.poll() is None and len([f for f in files_under(out) if "temp" not in f]) < 3:
+                    time.sleep(0.02)
+                batch.send_signal(number)
+                stdout, stderr = batch.communicate(timeout=120)
+
+                self.assertEqual(batch.returncode, 128 + number, stderr)
+                self.assertIn("interrupted", stderr)
+                finished = files_under(target)
+                self.assertFalse([f for f in files_under(out) if not f.endswith(".wav") or "temp" in f],
+                                 f"unfinished files left: {files_under(out)}")
+                self.assertGreaterEqual(len(finished), 3)
+                self.assertLess(len(finished), len(lengths), "the batch ended before the signal")
+                for name in finished:
+                    rate, data = read_float_wav(os.path.join(target, name))
+                    self.assertEqual((rate, data.shape), (48000, (lengths[name], 2)), name)
+
+                # Running it again renders the rest and keeps what was finished.
+                again = s.run(library, "-o", out, "--jobs", "2")
+                self.assertEqual(again.returncode, 1, again.stderr)
+                self.assertEqual(len(again.stderr.splitlines()), len(finished))
+                self.assertEqual(files_under(target), sorted(lengths))
+
+    def test_interrupted_single_render_leaves_no_part_of_a_file(self):
+        s = self.scratch
+        song = s.path("long.wav")
+        write_pcm(song, test_signal(48000, 60.0, 2), 48000)
+        env = dict(os.environ, HOME=s.home, XDG_CONFIG_HOME=os.path.join(s.home, ".config"))
+        os.makedirs(s.path("out"))
+        render = subprocess.Popen([VEXO_RENDER, song, "-o", s.path("out", "long.wav")], env=env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        time.sleep(0.3)
+        render.send_signal(signal.SIGINT)
+        _, stderr = render.communicate(timeout=300)
+        written = os.listdir(s.path("out"))
+        if render.returncode == 0:  # finished before the signal: then it is whole
+            self.assertEqual(written, ["long.wav"])
+            self.assertEqual(read_float_wav(s.path("out", "long.wav"))[1].shape, (60 * 48000, 2))
+        else:
+            self.assertEqual(render.returncode, 128 + signal.SIGINT, stderr)
+            self.assertEqual(written, [], "an interrupted render left a file behind")
+
+    def test_dry_run_and_existing_outputs(self):
+        s = self.scratch
+        library = s.path("library")
+        inputs = sample_library(library, 6)
+        out = s.path("out")
+
+        listed = self.render_ok(library, "-o", out, "--dry-run")
+        self.assertFalse(os.path.exists(out), "a dry run wrote something")
+        for relative in inputs:
+            self.assertIn(f"{os.path.join(library, relative)} -> {os.path.join(out, 'library', render_name(relative))}",
+                          listed.stdout)
+
+        kept = os.path.join(out, "library", render_name(inputs[0]))
+        os.makedirs(os.path.dirname(kept))
+        with open(kept, "wb") as f:
+            f.write(b"the user's own file")
+
+        marked = self.render_ok(library, "-o", out, "--dry-run")
+        self.assertIn(f"{kept} (exists: skipped without --overwrite)", marked.stdout)
+
+        result = s.run(library, "-o", out)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr.splitlines(), [f"vexo-render: {kept}: exists; not replaced without --overwrite"])
+        self.assertRegex(summary_field(result.stdout, "files"), rf"^{len(inputs) - 1} rendered, 0 failed, 1 skipped$")
+        with open(kept, "rb") as f:
+            self.assertEqual(f.read(), b"the user's own file")
+
+        self.render_ok(library, "-o", out, "--overwrite", "-q")
+        self.render_ok(os.path.join(library, inputs[0]), "-o", s.path("alone.wav"), "-q")
+        np.testing.assert_array_equal(read_float_wav(kept)[1], read_float_wav(s.path("alone.wav"))[1])
+
+    def test_output_formats(self):
+        s = self.scratch
+        os.makedirs(s.path("in"))
+        rate = 44100
+        write_pcm(s.path("in", "tone.wav"), test_signal(rate, 0.3, 2), rate, 3)
+        # Digital silence in: the dither is all that is left in a 16-bit file.
+        write_pcm(s.path("in", "silence.wav"), np.zeros((rate // 2, 2)), rate)
+        # A tagged file: its LIST/INFO chunk must not reach the output.
+        with open(s.path("in", "tone.wav"), "rb") as f:
+            data = f.read()
+        info = b"INFO" + b"ICMT" + (14).to_bytes(4, "little") + b"secret words\x00\x00"
+        tagged = data + b"LIST" + len(info).to_bytes(4, "little") + info
+        tagged = tagged[:4] + (len(tagged) - 8).to_bytes(4, "little") + tagged[8:]
+        with open(s.path("in", "tagged.wav"), "wb") as f:
+            f.write(tagged)
+
+        self.render_ok(s.path("in"), "-o", s.path("float"), "-q")
+        reference = {name: read_float_wav(s.path("float", "in", name))[1].astype(np.float64)
+                     for name in ("tone.wav", "silence.wav")}
+        # Full scale of each format as read back (scipy puts 24-bit samples in the top of an int32),
+        # and how far a sample may land from the float render: rounding, and for 16 bits the dither.
+        cases = [("16", np.int16, 32767, 1.5), ("24", np.int32, 8388607 * 256, 256 * 0.5), ("32f", np.float32, 1.0, 0.0)]
+        for option, dtype, full_scale, steps in cases:
+            with self.subTest(format=option):
+                out = s.path(f"out{option}")
+                self.render_ok(s.path("in"), "-o", out, "-q", "--format", option)
+                out_rate, tone = wavfile.read(os.path.join(out, "in", "tone.wav"))
+                self.assertEqual((out_rate, tone.dtype, tone.shape), (rate, np.dtype(dtype), reference["tone.wav"].shape))
+                error = np.abs(tone.astype(np.float64) - reference["tone.wav"] * full_scale)
+                self.assertLessEqual(error.max(), steps)
+
+                with open(os.path.join(out, "in", "tagged.wav"), "rb") as f:
+                    written = f.read()
+                self.assertNotIn(b"LIST", written)
+                self.assertNotIn(b"secret words", written)
+
+        # Dither of one step each side plus rounding leaves an error of 0.5 steps RMS; rounding
+        # alone would leave 0.29.
+        _, silence = wavfile.read(s.path("out16", "in", "silence.wav"))
+        residual = silence.astype(np.float64) - reference["silence.wav"] * 32767
+        self.assertAlmostEqual(float(residual.std()), 0.5, delta=0.05)
+        self.assertAlmostEqual(float(residual.mean()), 0.0, delta=0.05)
+
+        self.assertEqual(s.run(s.path("in"), "-o", s.path("bad"), "--format", "8").returncode, 2)
+
+    def test_clipping_is_reported_per_file_and_for_the_batch(self):
+        s = self.scratch
+        os.makedirs(s.path("in"))
+        wavfile.write(s.path("in", "loud.wav"), 48000, (1.5 * test_signal(48000, 0.3, 2)).astype(np.float32))
+        write_pcm(s.path("in", "quiet.wav"), 0.1 * test_signal(48000, 0.3, 2), 48000)
+
+        result = self.render_ok(s.path("in"), "-o", s.path("out"), "--set", "drymixKnob=0")
+        loud_out = s.path("out", "in", "loud.wav")
+        clipped = int((np.abs(read_float_wav(loud_out)[1]) > 1.0).sum())
+        self.assertGreater(clipped, 0)
+        self.assertRegex(result.stderr, rf"^vexo-render: warning: {re.escape(loud_out)} clips: {clipped} samples above full scale, peak \+\d+\.\d dBFS \(model S950_48\.json\)\n$")
+        self.assertRegex(summary_field(result.stdout, "warning"), rf"^1 file clips: {clipped} samples above full scale")
+
+        single = self.render_ok(s.path("in", "loud.wav"), "-o", s.path("single.wav"), "--set", "drymixKnob=0")
+        self.assertRegex(summary_field(single.stdout, "warning"), rf"^output clips: {clipped} samples above full scale")
+        quiet = self.render_ok(s.path("in", "quiet.wav"), "-o", s.path("single.wav"))
+        self.assertNotRegex(quiet.stdout, "warning")
+
+    def test_bad_arguments_write_nothing(self):
+        s = self.scratch
+        library = s.path("library")
+        sample_library(library, 4)
+        os.makedirs(s.path("other"))
+        os.makedirs(s.path("silent"))
+        shutil.copy(os.path.join(library, "pack1", "set1", "hit001.wav"), s.path("other", "hit001.wav"))
+        out = s.path("out")
+        lib = os.path.join(library, "pack1", "set1")
+        cases = [("folder without -o", [library], "needs -o"),
+                 ("several files into one file", [os.path.join(lib, "hit001.wav"), s.path("other", "hit001.wav"),
+                                                   "-o", os.path.join(out, "x.wav")], "one input"),
+                 ("a missing input among others", [library, s.path("absent.wav"), "-o", out], "no such file or folder"),
+                 ("two inputs onto one output", [os.path.join(lib, "hit001.wav"), s.path("other", "hit001.wav"),
+                                                 "-o", out], "would both be written"),
+                 ("output onto its own input", [s.path("other", "hit001.wav"), "-o", s.path("other") + "/"],
+                  "overwrite the input"),
+                 ("no audio in the folder", [s.path("silent"), "-o", out], "no .wav"),
+                 ("no jobs", [library, "-o", out, "--jobs", "0"], "--jobs"),
+                 ("word as jobs", [library, "-o", out, "--jobs", "many"], "--jobs"),
+                 ("rate with files", [library, "-o", out, "--rate", "44100"], "--rate")]
+
+        for label, args, message in cases:
+            with self.subTest(label):
+                result = s.run(*args)
+                self.assertEqual(result.returncode, 2, f"{label}: {result.stderr!r}")
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, f"{label}: {result.stderr!r}")
+                self.assertIn(message, lines[0])
+                self.assertFalse(os.path.exists(out), f"{label} wrote {out}")
+                self.assertEqual(os.listdir(s.path("other")), ["hit001.wav"])
+
+
+class HelpAndVersion(Case):
+    """--help lists the parameters as the processor has them, and the demo's real length."""
+
+    def test_help_lists_each_parameter_as_set_treats_it(self):
+        s = self.scratch
+        help_text = self.render_ok("--help").stdout
+        listed = re.findall(r"^    (\w+)\s+.*?(-?[\d.]+) to (-?[\d.]+)\b.*, default (-?[\d.]+)$", help_text, re.M)
+        self.assertEqual(sorted(p for p, *_ in listed), sorted(PresetAndSet.values), help_text)
+
+        write_pcm(s.path("song.wav"), test_signal(48000, 0.05, 2), 48000)
+        for parameter, low, high, default in listed:
+            with self.subTest(parameter):
+                self.assertLessEqual(float(low), float(default))
+                self.assertLessEqual(float(default), float(high))
+                # Past either end, --set clamps to the very end the help gives.
+                for beyond, end in ((float(high) + 1000, high), (float(low) - 1000, low)):
+                    clamped = self.render_ok(s.path("song.wav"), "-o", s.path("out.wav"), "-q",
+                                             "--set", f"{parameter}={beyond}")
+                    self.assertRegex(clamped.stderr, rf"using {re.escape(end)}\n$")
+
+        # The default the help gives is what a render without --set uses.
+        sets = [arg for parameter, _, _, default in listed for arg in ("--set", f"{parameter}={default}")]
+        self.render_ok(s.path("song.wav"), "-o", s.path("defaults.wav"), "-q")
+        self.render_ok(s.path("song.wav"), "-o", s.path("given.wav"), "-q", *sets)
+        np.testing.assert_allclose(read_float_wav(s.path("given.wav"))[1], read_float_wav(s.path("defaults.wav"))[1],
+                                   rtol=0, atol=1e-6)
+
+        stated = float(re.search(r"synthesises a ([\d.]+) s demo", help_text).group(1))
+        self.render_ok("-o", s.path("demo.wav"), "-q")
+        rate, demo = read_float_wav(s.path("demo.wav"))
+        self.assertAlmostEqual(stated, len(demo) / rate, places=2)
+
+    def test_version_is_the_project_version(self):
+        with open(os.path.join(RESOURCES, "..", "CMakeLists.txt")) as f:
+            version = re.search(r"project \(Vexo VERSION ([\d.]+)", f.read()).group(1)
+        result = self.render_ok("--version")
+        self.assertEqual(result.stdout, f"vexo-render {version}\n")
+        self.assertEqual(os.listdir(self.scratch.root), ["home"])
 
 
 if __name__ == "__main__":

@@ -26,7 +26,8 @@ namespace vexo::render
     RenderTiming renderInPlace (ZuduzarezAudioProcessor& processor,
         AudioClip& clip,
         int blockSize,
-        const std::function<void (double)>& progress)
+        const std::function<void (double)>& progress,
+        const std::function<bool()>& shouldStop)
     {
         const auto channels = clip.samples.getNumChannels();
         const auto length = clip.samples.getNumSamples();
@@ -40,6 +41,12 @@ namespace vexo::render
 
         for (int start = 0; start < length; start += blockSize)
         {
+            if (shouldStop && shouldStop())
+            {
+                timing.stopped = true;
+                return timing;
+            }
+
             const auto n = std::min (blockSize, length - start);
             block.setSize (channels, n, false, false, true);
 

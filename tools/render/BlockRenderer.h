@@ -12,6 +12,7 @@ namespace vexo::render
     struct RenderTiming
     {
         double processingSeconds = 0.0;
+        bool stopped = false; // shouldStop said so before the end
     };
 
     /** Gives the processor the clip's channel layout (mono in and out, or stereo in and out) and
@@ -23,9 +24,11 @@ namespace vexo::render
     /** Runs the whole clip through the prepared processor in place, block by block; the last block
         is as long as what is left. Output sample i is what the processor returned for input sample
         i: nothing is shifted, so the dry share arrives `getLatencySamples()` (2) samples late, as it
-        would in a host without delay compensation. `progress` is told the fraction done. */
+        would in a host without delay compensation. `progress` is told the fraction done.
+        `shouldStop`, when given, is asked before each block; the clip is then left part done. */
     RenderTiming renderInPlace (ZuduzarezAudioProcessor& processor,
         AudioClip& clip,
         int blockSize,
-        const std::function<void (double)>& progress);
+        const std::function<void (double)>& progress,
+        const std::function<bool()>& shouldStop = {});
 } // namespace vexo::render

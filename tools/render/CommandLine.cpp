@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace vexo::render
 {
@@ -14,6 +15,7 @@ namespace vexo::render
         constexpr int largestBlock = 65536;
         constexpr double lowestRateHz = 8000.0;
         constexpr double highestRateHz = 768000.0;
+        constexpr int largestJobs = 256;
 
         /** The whole text must be one finite number: "0.5x", "" and "nan" are refused, where
             juce::String::getDoubleValue would quietly read 0.5, 0 and 0. */
@@ -86,6 +88,30 @@ namespace vexo::render
             return *number;
         }
 
+        int parseJobs (const juce::String& text)
+        {
+            const auto number = parseNumber (text);
+
+            if (! number || *number != std::floor (*number) || *number < 1 || *number > largestJobs)
+                throw RenderError (("--jobs must be a whole number from 1 to " + juce::String (largestJobs) + ", got \"" + text + "\"").toStdString());
+
+            return (int) *number;
+        }
+
+        SampleFormat parseFormat (const juce::String& text)
+        {
+            if (text == "16")
+                return SampleFormat::int16;
+
+            if (text == "24")
+                return SampleFormat::int24;
+
+            if (text == "32f")
+                return SampleFormat::float32;
+
+            throw RenderError (("--format must be 16, 24 or 32f, got \"" + text + "\"").toStdString());
+        }
+
         ParameterSetting parseSetting (const juce::String& text)
         {
             if (! text.containsChar ('='))
@@ -107,6 +133,7 @@ namespace vexo::render
     RenderOptions parseCommandLine (const juce::StringArray& arguments)
     {
         RenderOptions options;
+        options.jobs = juce::jmax (1, (int) std::thread::hardware_concurrency());
         ArgumentReader reader (arguments);
 
         while (! reader.done())
@@ -115,8 +142,14 @@ namespace vexo::render
 
             if (argument == "-h" || argument == "--help")
                 options.showHelp = true;
+            else if (argument == "--version")
+                options.showVersion = true;
             else if (argument == "-o" || argument == "--output")
-                options.output = resolve (reader.valueFor (argument));
+            {
+                const auto path = reader.valueFor (argument);
+                options.output = resolve (path);
+                options.outputNamedAsFolder = path.endsWithChar ('/');
+            }
             else if (argument == "--preset")
                 options.preset = resolve (reader.valueFor (argument));
             else if (argument == "--model")
@@ -127,44 +160,68 @@ namespace vexo::render
                 options.blockSize = parseBlockSize (reader.valueFor (argument));
             else if (argument == "--rate")
                 options.sampleRate = parseSampleRate (reader.valueFor (argument));
+            else if (argument == "-j" || argument == "--jobs")
+                options.jobs = parseJobs (reader.valueFor (argument));
+            else if (argument == "--format")
+                options.format = parseFormat (reader.valueFor (argument));
+            else if (argument == "-n" || argument == "--dry-run")
+                options.dryRun = true;
+            else if (argument == "--overwrite")
+                options.overwrite = true;
             else if (argument == "-q" || argument == "--quiet")
                 options.quiet = true;
             else if (argument.startsWith ("-"))
                 throw RenderError (("unknown option " + argument + " (try --help)").toStdString());
-            else if (options.input)
-                throw RenderError (("only one input file can be rendered at a time, got a second: " + argument).toStdString());
             else
-                options.input = resolve (argument);
+                options.inputs.push_back (resolve (argument));
         }
 
-        if (options.input && options.sampleRate)
+        if (! options.inputs.empty() && options.sampleRate)
             throw RenderError ("--rate sets the rate of the built-in demo; an input file is rendered at its own rate");
 
         return options;
     }
 
-    juce::String usageText()
+    juce::String usageText (const juce::String& parameterList, double demoSeconds)
     {
-        return "usage: vexo-render [INPUT] [-o OUTPUT] [--preset FILE.rcp] [--set ID=VALUE ...]\n"
-               "                   [--block N] [--rate HZ] [--model FILE.json] [--quiet]\n"
-               "\n"
-               "Runs INPUT (WAV or AIFF, mono or stereo) through the Vexo processor as a host would and\n"
-               "writes a 32-bit float WAV, by default INPUT's name with \"-vexo\". Without INPUT it\n"
-               "synthesises an 8 s demo and writes both vexo-demo-dry.wav and vexo-demo.wav (or OUTPUT\n"
-               "and OUTPUT-dry).\n"
-               "\n"
-               "  -o, --output FILE   where to write the processed audio\n"
-               "  --preset FILE.rcp   start from a saved preset\n"
-               "  --set ID=VALUE      set a parameter to a plain value, after any preset; repeatable\n"
-               "                      (driveKnob distruktSlider intrimKnob outtrimKnob drymixKnob\n"
-               "                       lpKnob hpKnob autoGainButton monoButton)\n"
-               "  --block N           samples per processing block (default 512)\n"
-               "  --rate HZ           sample rate of the demo (default 48000)\n"
-               "  --model FILE.json   run this model document instead of the built-in ones\n"
-               "  -q, --quiet         no progress bar and no summary\n"
-               "\n"
-               "The output has the input's length and is not shifted: like a host without delay\n"
-               "compensation, the dry share arrives 2 samples late (the reported latency).\n"
-               "Exit codes: 0 done, 2 bad arguments or input (nothing written), 1 writing failed.\n";
+        juce::String text;
+        text << "usage: vexo-render [INPUT] [-o OUTPUT] [--preset FILE.rcp] [--set ID=VALUE ...]\n"
+                "                   [--block N] [--rate HZ] [--model FILE.json] [--format 16|24|32f]\n"
+                "                   [--dry-run] [--quiet]\n"
+                "       vexo-render INPUT... -o FOLDER [--jobs N] [--overwrite] [the options above but --rate]\n"
+                "       vexo-render --help | --version\n"
+                "\n"
+                "Runs INPUT (WAV or AIFF, mono or stereo) through the Vexo processor as a host would and\n"
+                "writes a WAV (32-bit float unless --format says otherwise), by default INPUT's name\n"
+                "with \"-vexo\". Without INPUT it synthesises a ";
+        text << juce::String (demoSeconds, 2);
+        text << " s demo and writes both vexo-demo-dry.wav and vexo-demo.wav (or\n"
+                "OUTPUT and OUTPUT-dry).\n"
+                "\n"
+                "Several inputs, or folders (searched recursively for .wav, .aif and .aiff), render into\n"
+                "the folder -o names, keeping their layout under it; each file is reported only when\n"
+                "something goes wrong, and one that fails does not stop the others.\n"
+                "\n"
+                "  -o, --output FILE   where to write the processed audio (a folder for several inputs)\n"
+                "  --preset FILE.rcp   start from a saved preset\n"
+                "  --set ID=VALUE      set a parameter to a plain value, after any preset; repeatable:\n";
+        text << parameterList;
+        text << "  --block N           samples per processing block (default 512)\n"
+                "  --rate HZ           sample rate of the demo (default 48000)\n"
+                "  --model FILE.json   run this model document instead of the built-in ones\n"
+                "  --format 16|24|32f  WAV sample format: 16-bit (TPDF dithered) or 24-bit integer, or\n"
+                "                      32-bit float (default 32f); always at the input's rate\n"
+                "  -j, --jobs N        files rendered at once (default: the number of cores)\n"
+                "  -n, --dry-run       list what would be written, and write nothing\n"
+                "  --overwrite         replace outputs of a batch that already exist (skipped otherwise)\n"
+                "  -q, --quiet         no progress bar and no summary\n"
+                "  --version           print the version\n"
+                "\n"
+                "The output has the input's length and is not shifted: like a host without delay\n"
+                "compensation, the dry share arrives 2 samples late (the reported latency).\n"
+                "Exit codes: 0 done, 1 some files failed or were skipped (a batch) or writing failed,\n"
+                "2 bad arguments or input (nothing written); after Ctrl-C 128 + the signal (130),\n"
+                "finished files kept.\n";
+        return text;
     }
 } // namespace vexo::render

@@ -3,10 +3,14 @@
 
 #include "AudioInput.h"
 #include "AudioOutput.h"
+#include "BatchPlan.h"
+#include "BatchRunner.h"
 #include "BlockRenderer.h"
 #include "CommandLine.h"
 #include "DemoSong.h"
+#include "InterruptGuard.h"
 #include "OutputPlan.h"
+#include "ParameterHelp.h"
 #include "ProcessorSetup.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
@@ -23,6 +27,7 @@ namespace
 {
     constexpr int badInputExitCode = 2;
     constexpr int writeFailedExitCode = 1;
+    constexpr int someFilesFailedExitCode = 1;
     constexpr double demoRateHz = 48000.0;
 
     void reportFailure (std::string message)
@@ -31,22 +36,95 @@ namespace
         std::cerr << "vexo-render: " << message << std::endl;
     }
 
+    /** A shell's convention: killed by signal N exits with 128 + N. */
+    int interruptedExitCode()
+    {
+        return 128 + InterruptGuard::signalNumber();
+    }
+
+    void listDryRun (const std::vector<BatchItem>& items, bool overwrite)
+    {
+        for (const auto& item : items)
+        {
+            std::cout << (item.input == juce::File() ? juce::String ("built-in demo") : item.input.getFullPathName()) << " -> " << item.output.getFullPathName();
+
+            if (item.output.exists())
+                std::cout << (overwrite ? " (replaces the existing file)" : " (exists: skipped without --overwrite)");
+
+            std::cout << "\n";
+        }
+
+        std::cout << items.size() << (items.size() == 1 ? " file" : " files") << " would be written; a dry run writes nothing\n"
+                  << std::flush;
+    }
+
+    int runBatchRender (const RenderOptions& options)
+    {
+        const auto items = planBatch (options);
+
+        if (options.dryRun)
+        {
+            listDryRun (items, options.overwrite);
+            return 0;
+        }
+
+        juce::ScopedJuceInitialiser_GUI framework;
+        const auto result = runBatch (options, items);
+
+        if (result.interrupted)
+        {
+            reportFailure ("interrupted: " + std::to_string (result.rendered) + " files finished, the unfinished ones removed");
+            return interruptedExitCode();
+        }
+
+        if (! options.quiet)
+            std::cout << formatBatchSummary (result) << std::flush;
+
+        return result.failed + result.skipped == 0 ? 0 : someFilesFailedExitCode;
+    }
+
     int run (const juce::StringArray& arguments)
     {
+        // From the start, so a Ctrl-C at any point ends the run through the same tidy path.
+        const InterruptGuard interruptGuard;
         const auto options = parseCommandLine (arguments);
 
         if (options.showHelp)
         {
-            std::cout << usageText();
+            juce::ScopedJuceInitialiser_GUI framework;
+            const ZuduzarezAudioProcessor processor;
+            std::cout << usageText (describeParameters (processor), synthesiseDemoSong (demoRateHz).seconds());
             return 0;
         }
+
+        if (options.showVersion)
+        {
+            std::cout << "vexo-render " << VEXO_VERSION << std::endl;
+            return 0;
+        }
+
+        if (isBatch (options))
+            return runBatchRender (options);
 
         const auto warn = [] (const juce::String& line)
         { std::cerr << "vexo-render: " << line << std::endl; };
 
         const auto plan = planOutputs (options);
-        auto clip = options.input ? readAudioFile (*options.input, warn) : synthesiseDemoSong (options.sampleRate.value_or (demoRateHz));
+        const auto input = options.inputs.empty() ? std::optional<juce::File>() : options.inputs.front();
+        auto clip = input ? readAudioFile (*input, warn) : synthesiseDemoSong (options.sampleRate.value_or (demoRateHz));
         const auto dryClip = clip;
+
+        if (options.dryRun)
+        {
+            std::vector<BatchItem> targets{ { input.value_or (juce::File()), plan.processed } };
+
+            if (plan.dry != juce::File())
+                targets.push_back ({ juce::File(), plan.dry });
+
+            // A single render replaces its one named output, as it always has.
+            listDryRun (targets, true);
+            return 0;
+        }
 
         juce::ScopedJuceInitialiser_GUI framework;
         ZuduzarezAudioProcessor processor;
@@ -61,9 +139,16 @@ namespace
         prepareForClip (processor, clip, options.blockSize);
 
         ProgressBar progressBar (! options.quiet);
-        const auto timing = renderInPlace (processor, clip, options.blockSize, [&progressBar] (double done)
-            { progressBar.show (done); });
+        const auto stop = []
+        { return InterruptGuard::interrupted(); };
+        const auto timing = renderInPlace (
+            processor, clip, options.blockSize, [&progressBar] (double done)
+            { progressBar.show (done); },
+            stop);
         progressBar.finish();
+
+        if (timing.stopped)
+            return interruptedExitCode();
 
         const std::vector<std::pair<const AudioClip*, juce::File>> writes{ { &dryClip, plan.dry }, { &clip, plan.processed } };
 
@@ -72,8 +157,11 @@ namespace
             if (target == juce::File())
                 continue;
 
-            if (const auto error = writeFloatWav (*audio, target); error.isNotEmpty())
+            if (const auto error = writeWav (*audio, target, options.format, stop); error.isNotEmpty())
             {
+                if (stop())
+                    return interruptedExitCode();
+
                 std::cerr << "vexo-render: " << error << std::endl;
                 return writeFailedExitCode;
             }
@@ -82,7 +170,7 @@ namespace
         if (! options.quiet)
         {
             RenderReport report;
-            report.input = options.input.value_or (juce::File());
+            report.input = input.value_or (juce::File());
             report.output = plan.processed;
             report.dryOutput = plan.dry;
             report.channels = clip.samples.getNumChannels();

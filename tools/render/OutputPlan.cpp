@@ -8,16 +8,6 @@ namespace vexo::render
 {
     namespace
     {
-        bool sameFile (const juce::File& a, const juce::File& b)
-        {
-            if (a == b)
-                return true;
-
-            // Catches another path to the same file: "..", symbolic and hard links.
-            std::error_code error;
-            return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
-        }
-
         void checkOutputTarget (const juce::File& target)
         {
             if (! target.hasFileExtension ("wav"))
@@ -40,13 +30,23 @@ namespace vexo::render
         }
     } // namespace
 
+    bool sameFile (const juce::File& a, const juce::File& b)
+    {
+        if (a == b)
+            return true;
+
+        // Catches another path to the same file: "..", symbolic and hard links.
+        std::error_code error;
+        return std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
+    }
+
     OutputPlan planOutputs (const RenderOptions& options)
     {
         OutputPlan plan;
 
-        if (options.input)
+        if (! options.inputs.empty())
         {
-            const auto& input = *options.input;
+            const auto& input = options.inputs.front();
             plan.processed = options.output ? *options.output : input.getSiblingFile (input.getFileNameWithoutExtension() + "-vexo.wav");
 
             if (sameFile (plan.processed, input))

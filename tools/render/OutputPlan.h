@@ -11,7 +11,10 @@ namespace vexo::render
         juce::File dry;
     };
 
-    /** Works out the output files from the options: OUTPUT, or the input's name with "-vexo", or
+    /** True when both name one file, also by another path ("..", symbolic or hard links). */
+    bool sameFile (const juce::File& a, const juce::File& b);
+
+    /** For a render of one input file or of the demo. Works out the output files from the options: OUTPUT, or the input's name with "-vexo", or
         "vexo-demo.wav" in the working folder; the demo's dry file is the processed name with "-dry".
         Throws RenderError when a target would overwrite the input, is not named .wav, is a folder, or
         its folder is missing or not writable. */

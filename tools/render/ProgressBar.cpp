@@ -36,13 +36,30 @@ namespace vexo::render
         std::fflush (stderr);
     }
 
-    void ProgressBar::finish()
+    void ProgressBar::showBatch (int filesDone, int totalFiles, double audioSeconds, double speed)
     {
-        if (! active || shownPercent < 0)
+        if (! active)
             return;
 
-        std::fprintf (stderr, "\r%*s\r", barWidth + 20, "");
+        const auto filled = totalFiles > 0 ? filesDone * barWidth / totalFiles : barWidth;
+        const auto line = "[" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString (".", barWidth - filled) + "] " + juce::String (filesDone) + "/" + juce::String (totalFiles) + " files, " + juce::String (audioSeconds, 1) + " s of audio, " + juce::String (speed, 1) + "x real time";
+
+        if (line == shownBatchLine)
+            return;
+
+        shownBatchLine = line;
+        std::fprintf (stderr, "\r%s", line.toRawUTF8());
+        std::fflush (stderr);
+    }
+
+    void ProgressBar::finish()
+    {
+        if (! active || (shownPercent < 0 && shownBatchLine.isEmpty()))
+            return;
+
+        std::fprintf (stderr, "\r%*s\r", juce::jmax (barWidth + 20, shownBatchLine.length()), "");
         std::fflush (stderr);
         shownPercent = -1;
+        shownBatchLine = {};
     }
 } // namespace vexo::render

@@ -14,11 +14,15 @@ namespace vexo::render
 
         void show (double fraction);
 
+        /** The bar of a batch: files done of all, the audio rendered and the speed against real time. */
+        void showBatch (int filesDone, int totalFiles, double audioSeconds, double speed);
+
         /** Clears the line, so whatever is printed next starts at the left edge. */
         void finish();
 
     private:
         bool active;
         int shownPercent = -1;
+        juce::String shownBatchLine;
     };
 } // namespace vexo::render

@@ -21,6 +21,7 @@ namespace vexo::render
     {
         double sumOfSquares = 0.0;
         float peak = 0.0f;
+        juce::int64 clipped = 0;
 
         for (int c = 0; c < audio.getNumChannels(); ++c)
         {
@@ -28,13 +29,23 @@ namespace vexo::render
 
             for (int i = 0; i < audio.getNumSamples(); ++i)
             {
-                peak = std::max (peak, std::abs (samples[i]));
+                const auto magnitude = std::abs (samples[i]);
+                peak = std::max (peak, magnitude);
+                clipped += magnitude > 1.0f ? 1 : 0;
                 sumOfSquares += (double) samples[i] * samples[i];
             }
         }
 
         const auto count = std::max (1, audio.getNumChannels() * audio.getNumSamples());
-        return { juce::Decibels::gainToDecibels (peak), juce::Decibels::gainToDecibels ((float) std::sqrt (sumOfSquares / count)) };
+        return { juce::Decibels::gainToDecibels (peak), juce::Decibels::gainToDecibels ((float) std::sqrt (sumOfSquares / count)), clipped };
+    }
+
+    juce::String describeClipping (const Levels& levels)
+    {
+        if (levels.clippedSamples == 0)
+            return {};
+
+        return "clips: " + juce::String (levels.clippedSamples) + " samples above full scale, peak +" + juce::String (levels.peakDb, 1) + " dBFS";
     }
 
     juce::String formatSummary (const RenderReport& report)
@@ -55,10 +66,15 @@ namespace vexo::render
              << "latency   " << report.latencySamples << " samples (output not shifted: the dry share is "
              << report.latencySamples << " samples late)\n"
              << "peak      in " << db (report.in.peakDb) << ", out " << db (report.out.peakDb) << "\n"
-             << "rms       in " << db (report.in.rmsDb) << ", out " << db (report.out.rmsDb) << "\n"
-             << "meters    left " << meter (report.meterLeft) << ", right " << meter (report.meterRight) << "\n"
-             << "speed     " << juce::String (speed, 1) << "x real time (" << juce::String (report.processingSeconds, 3)
-             << " s for " << juce::String (seconds, 2) << " s of audio)\n";
+             << "rms       in " << db (report.in.rmsDb) << ", out " << db (report.out.rmsDb) << "\n";
+
+        if (report.out.clippedSamples > 0)
+            text << "warning   output " << describeClipping (report.out) << "\n";
+
+        text
+            << "meters    left " << meter (report.meterLeft) << ", right " << meter (report.meterRight) << "\n"
+            << "speed     " << juce::String (speed, 1) << "x real time (" << juce::String (report.processingSeconds, 3)
+            << " s for " << juce::String (seconds, 2) << " s of audio)\n";
 
         return text;
     }

@@ -4,11 +4,13 @@
 
 namespace vexo::render
 {
-    /** Peak and RMS over all channels, in dBFS (the framework's -100 dB floor for silence). */
+    /** Peak and RMS over all channels, in dBFS (the framework's -100 dB floor for silence), and the
+        samples beyond full scale, which a fixed-point copy of the file would clip. */
     struct Levels
     {
         float peakDb = -100.0f;
         float rmsDb = -100.0f;
+        juce::int64 clippedSamples = 0;
 
         static Levels measure (const juce::AudioBuffer<float>& audio);
     };
@@ -33,4 +35,7 @@ namespace vexo::render
     /** The summary as printed at the end of a render: latency, levels in and out, the final meter
         values and the real-time factor. */
     juce::String formatSummary (const RenderReport& report);
+
+    /** "clips: N samples above full scale, peak +X.X dBFS", or empty when nothing clips. */
+    juce::String describeClipping (const Levels& levels);
 } // namespace vexo::render

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/PluginProcessor.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace vexo::render
+{
+    /** Fresh, fully set-up processors for the threads of a batch, one per file, so no file inherits
+        anything from the one before it. They are built and destroyed on the message thread (where
+        the parameter tree and its timer expect to live): the message thread calls tend(), the
+        workers take() a processor and giveBack() the used one. */
+    class ProcessorSupply
+    {
+    public:
+        using Processor = std::unique_ptr<ZuduzarezAudioProcessor>;
+
+        /** Builds the first processor at once, so a factory that throws (a bad preset, say) fails
+            before any thread starts. [message thread] */
+        ProcessorSupply (std::function<Processor()> factory, int stock);
+
+        /** Builds processors until `stock` are ready and destroys those given back; waits at most
+            `timeoutMs` for a worker to want more. [message thread] */
+        void tend (int timeoutMs);
+
+        /** A ready processor, waiting for one if need be. [any thread] */
+        Processor take();
+
+        /** Hands a used processor back for destruction on the message thread. [any thread] */
+        void giveBack (Processor used);
+
+    private:
+        std::function<Processor()> makeProcessor;
+        const size_t stock;
+        std::mutex lock;
+        std::condition_variable readyChanged, demand;
+        std::deque<Processor> ready, used;
+    };
+} // namespace vexo::render
