@@ -28,7 +28,6 @@ namespace
             }
 
             preset = loading.presetManager->presetFolder.getChildFile ("Fuzzed.rcp");
-            loading.presetManager->presetPaths = { preset.getFullPathName() };
         }
 
         static constexpr int blockSize = 64;
@@ -51,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static Session session;
 
     session.preset.replaceWithData (data, size);
-    session.loading.presetManager->loadPreset (0);
+    // An empty input deletes the file: loading it then must change nothing.
+    session.loading.presetManager->loadPresetFile (session.preset);
 
     juce::AudioBuffer<float> block (2, Session::blockSize);
 
