@@ -124,6 +124,23 @@ TEST_F (EditorTest, NextEditorReopensAtTheStoredSize)
     }
 }
 
+TEST_F (EditorTest, OpeningAndClosingAtTheStoredSizeLeavesTheSettingsFileAlone)
+{
+    // Every rewrite is a sync and a rename on the user's disk; a window that only opens and closes
+    // at the size it was left has nothing to store.
+    openEditor().reset();
+    ASSERT_TRUE (settingsFile().existsAsFile());
+    const auto written = settingsFile().getFileIdentifier();
+    const auto content = settingsFile().loadFileAsString();
+
+    for (int reopen = 0; reopen < 2; ++reopen)
+    {
+        openEditor().reset();
+        EXPECT_EQ (settingsFile().getFileIdentifier(), written) << "reopen " << reopen << " replaced the file";
+        EXPECT_EQ (settingsFile().loadFileAsString(), content) << "reopen " << reopen;
+    }
+}
+
 TEST_F (EditorTest, StoredScaleIsUsedAsFoundEvenOutsideTheResizeLimits)
 {
     for (const auto& [ratio, width, height] : { std::tuple{ 1.0, 999, 848 }, std::tuple{ 1.25, 1249, 1060 } })

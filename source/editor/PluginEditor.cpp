@@ -147,8 +147,16 @@ juce::PropertiesFile::Options ZuduzarezAudioProcessorEditor::defaultWindowSettin
 
 juce::PropertiesFile* ZuduzarezAudioProcessorEditor::windowSettingsFile()
 {
-    // The all-users file, or the user's own when the all-users one cannot be written.
-    return windowSettings.getCommonSettings (true);
+    // The all-users file, or the user's own when the all-users one cannot be written. The file
+    // system is asked, once: the framework's own check saves the file to find out, which would
+    // rewrite it at every opening of the window.
+    if (settingsFile == nullptr)
+    {
+        auto* common = windowSettings.getCommonSettings (false);
+        settingsFile = common != nullptr && common->getFile().hasWriteAccess() ? common : windowSettings.getUserSettings();
+    }
+
+    return settingsFile;
 }
 
 void ZuduzarezAudioProcessorEditor::paint (juce::Graphics& g)

@@ -103,6 +103,7 @@ private:
     FilmStripComponent outputMeterRight;
 
     juce::ApplicationProperties windowSettings;
+    juce::PropertiesFile* settingsFile = nullptr; // owned by windowSettings
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZuduzarezAudioProcessorEditor)
 };
