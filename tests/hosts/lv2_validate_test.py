@@ -1,5 +1,5 @@
-"""The LV2 bundle's .ttl files against the LV2 specifications (lv2_validate, which runs
-sord_validate with every installed specification). The framework's generator leaves a few
+"""The LV2 bundle's .ttl files against the LV2 vocabularies (lv2_validate, which runs
+sord_validate with every installed one). The framework's generator leaves a few
 findings that hosts do not mind; they are listed here, and anything else fails.
 
 Usage: lv2_validate_test.py LV2_VALIDATE LV2_BUNDLE
