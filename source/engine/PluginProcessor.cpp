@@ -583,31 +583,27 @@ void ZuduzarezAudioProcessor::setStateInformation (const void* data, int sizeInB
 
     parameterTree->replaceState (restored);
 
-    // The tree passes a restored value on only when it differs from the last one it saw, and it
-    // compares snapped values: a switch that a host left at 0.7 already reads as "on", so
-    // restoring "on" would leave the host seeing 0.7. Every parameter takes its restored value.
     for (auto* parameter : getParameters())
     {
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-        {
-            const auto restoredValue = ranged->convertTo0to1 (parameterTree->getRawParameterValue (ranged->paramID)->load());
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
 
-            if (ranged->getValue() != restoredValue)
-                ranged->setValueNotifyingHost (restoredValue);
-        }
+        if (ranged == nullptr)
+            continue;
+
+        auto& raw = *parameterTree->getRawParameterValue (ranged->paramID);
+
+        // The tree passes a restored value on only when it differs from the last one it saw, and
+        // it compares snapped values: a switch that a host left at 0.7 already reads as "on", so
+        // restoring "on" would leave the host seeing 0.7. Every parameter takes its restored value.
+        const auto restoredValue = ranged->convertTo0to1 (raw.load());
+
+        if (ranged->getValue() != restoredValue)
+            ranged->setValueNotifyingHost (restoredValue);
+
+        // The parameter took the offered value clamped into its range and onto its steps; the tree
+        // keeps that, not the raw one, so the next save restores to exactly the same bytes.
+        parameterTree->state.getChildWithProperty ("id", ranged->paramID).setProperty ("value", (double) raw.load(), nullptr);
     }
-
-    // The parameters took the offered values clamped into their ranges and onto their steps; the
-    // tree keeps those, not the raw ones, so the next save restores to exactly the same bytes.
-    for (auto* parameter : getParameters())
-        if (auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-        {
-            const auto applied = (double) parameterTree->getRawParameterValue (withId->paramID)->load();
-
-            for (auto child : parameterTree->state)
-                if (child.getProperty ("id").toString() == withId->paramID)
-                    child.setProperty ("value", applied, nullptr);
-        }
 }
 
 bool ZuduzarezAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

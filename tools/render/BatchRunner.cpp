@@ -21,21 +21,6 @@ namespace vexo::render
     {
         using Clock = std::chrono::steady_clock;
 
-        std::unique_ptr<ZuduzarezAudioProcessor> makeProcessor (const RenderOptions& options,
-            const std::function<void (const juce::String&)>& warn)
-        {
-            auto processor = std::make_unique<ZuduzarezAudioProcessor>();
-
-            if (options.model)
-                loadModelDocument (*processor, *options.model);
-
-            if (options.preset)
-                applyPreset (*processor, *options.preset);
-
-            applySettings (*processor, options.settings, warn);
-            return processor;
-        }
-
         class Batch
         {
         public:
@@ -55,7 +40,8 @@ namespace vexo::render
                 ProcessorSupply supply ([this, &warnedAlready]
                     {
                         const std::function<void (const juce::String&)> warn = printLine, silent = [] (const juce::String&) {};
-                        auto processor = makeProcessor (options, warnedAlready ? silent : warn);
+                        auto processor = std::make_unique<ZuduzarezAudioProcessor>();
+                        applyOptions (*processor, options, warnedAlready ? silent : warn);
                         warnedAlready = true;
                         return processor; },
                     workers);

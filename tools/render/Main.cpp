@@ -129,13 +129,7 @@ namespace
         juce::ScopedJuceInitialiser_GUI framework;
         ZuduzarezAudioProcessor processor;
 
-        if (options.model)
-            loadModelDocument (processor, *options.model);
-
-        if (options.preset)
-            applyPreset (processor, *options.preset);
-
-        applySettings (processor, options.settings, warn);
+        applyOptions (processor, options, warn);
         prepareForClip (processor, clip, options.blockSize);
 
         ProgressBar progressBar (! options.quiet);

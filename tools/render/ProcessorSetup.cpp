@@ -104,6 +104,19 @@ namespace vexo::render
                 slot = *model;
     }
 
+    void applyOptions (ZuduzarezAudioProcessor& processor,
+        const RenderOptions& options,
+        const std::function<void (const juce::String&)>& warn)
+    {
+        if (options.model)
+            loadModelDocument (processor, *options.model);
+
+        if (options.preset)
+            applyPreset (processor, *options.preset);
+
+        applySettings (processor, options.settings, warn);
+    }
+
     juce::String activeModelName (const ZuduzarezAudioProcessor& processor, const juce::String& customModel)
     {
         const auto* active = processor.activeModels[0];

@@ -23,6 +23,12 @@ namespace vexo::render
         banks are left untouched then. */
     void loadModelDocument (ZuduzarezAudioProcessor& processor, const juce::File& document);
 
+    /** Sets a processor up as the command line asks: the --model document, then the --preset,
+        then each --set, in that order. Throws RenderError. [message thread] */
+    void applyOptions (ZuduzarezAudioProcessor& processor,
+        const RenderOptions& options,
+        const std::function<void (const juce::String&)>& warn);
+
     /** The file name of the document the prepared processor runs on its left channel ("S950_48.json"),
         found by which bank slot its active model is; `customModel` names the --model document. */
     juce::String activeModelName (const ZuduzarezAudioProcessor& processor, const juce::String& customModel = {});
