@@ -161,7 +161,7 @@ static void kernelOneChannel (benchmark::State& state)
 
     auto model = loadedModel();
     runOneChannel (state, table->name, [&] (float* samples, int n)
-        { table->processSingle (model->singleInputModel, samples, n); });
+        { table->processSingle (*model->singleInputModel(), samples, n); });
 }
 BENCHMARK (kernelOneChannel)->Unit (benchmark::kMillisecond)->DenseRange (0, 2);
 
@@ -175,7 +175,7 @@ static void kernelStereoPair (benchmark::State& state)
     auto left = loadedModel();
     auto right = std::make_unique<RT_LSTM> (*left);
     runStereo (state, table->name, [&] (float* l, float* r, int n)
-        { table->processSinglePair (left->singleInputModel, l, right->singleInputModel, r, n); });
+        { table->processSinglePair (*left->singleInputModel(), l, *right->singleInputModel(), r, n); });
 }
 BENCHMARK (kernelStereoPair)->Unit (benchmark::kMillisecond)->DenseRange (0, 2);
 

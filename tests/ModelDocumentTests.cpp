@@ -56,24 +56,28 @@ TEST (ModelDocument, SingleInputDocumentFillsTheSingleInputModelOnly)
     const auto model = loaded (singleInputDocumentText());
 
     EXPECT_EQ (model->inputSize, 1);
-    expectWeightsOf (model->singleInputModel, document);
-
-    const RT_LSTM fresh;
-    EXPECT_TRUE (sameModel (model->twoInputModel, fresh.twoInputModel));
-    EXPECT_TRUE (sameModel (model->threeInputModel, fresh.threeInputModel));
-    EXPECT_TRUE (stateIsZero (model->singleInputModel)); // loading leaves the state alone
+    ASSERT_NE (model->singleInputModel(), nullptr);
+    expectWeightsOf (*model->singleInputModel(), document);
+    EXPECT_EQ (model->twoInputModel(), nullptr);
+    EXPECT_TRUE (stateIsZero (*model->singleInputModel())); // loading leaves the state alone
 }
 
 TEST (ModelDocument, TwoInputDocumentFillsTheTwoInputModelOnly)
 {
     const auto two = json::parse (twoInputDocumentText());
-    const RT_LSTM fresh;
 
-    auto model = loaded (twoInputDocumentText());
+    auto model = loaded (singleInputDocumentText());
+    model->load_json (toBlock (twoInputDocumentText()));
     EXPECT_EQ (model->inputSize, 2);
-    expectWeightsOf (model->twoInputModel, two);
-    EXPECT_TRUE (sameModel (model->singleInputModel, fresh.singleInputModel));
-    EXPECT_TRUE (sameModel (model->threeInputModel, fresh.threeInputModel));
+    ASSERT_NE (model->twoInputModel(), nullptr);
+    expectWeightsOf (*model->twoInputModel(), two);
+    EXPECT_EQ (model->singleInputModel(), nullptr);
+
+    // And back: a single-input document after a two-input one.
+    model->load_json (toBlock (singleInputDocumentText()));
+    EXPECT_EQ (model->inputSize, 1);
+    ASSERT_NE (model->singleInputModel(), nullptr);
+    expectWeightsOf (*model->singleInputModel(), json::parse (singleInputDocumentText()));
 }
 
 TEST (ModelDocument, MemberOrderAndExtraElementsDoNotMatter)
@@ -93,7 +97,8 @@ TEST (ModelDocument, MemberOrderAndExtraElementsDoNotMatter)
 
     const auto model = loaded (reordered);
     EXPECT_EQ (model->inputSize, 1);
-    expectWeightsOf (model->singleInputModel, document);
+    ASSERT_NE (model->singleInputModel(), nullptr);
+    expectWeightsOf (*model->singleInputModel(), document);
 }
 
 TEST (ModelDocument, EmptyBlockIsAParseError)
@@ -310,7 +315,6 @@ TEST (ModelDocument, BadDocumentsRaiseAClearErrorAndChangeNothing)
     {
         SCOPED_TRACE (bad.name);
         auto model = loaded (singleInputDocumentText());
-        model->twoInputModel = loaded (twoInputDocumentText())->twoInputModel;
         const auto before = std::make_unique<RT_LSTM> (*model);
         const auto text = bad.text();
 
@@ -348,9 +352,8 @@ TEST (ModelDocument, BadDocumentsRaiseAClearErrorAndChangeNothing)
         }
 
         EXPECT_EQ (model->inputSize, 1);
-        EXPECT_TRUE (sameModel (model->singleInputModel, before->singleInputModel));
-        EXPECT_TRUE (sameModel (model->twoInputModel, before->twoInputModel));
-        EXPECT_TRUE (sameModel (model->threeInputModel, before->threeInputModel));
+        ASSERT_NE (model->singleInputModel(), nullptr);
+        EXPECT_TRUE (sameModel (*model->singleInputModel(), *before->singleInputModel()));
 
         std::cout << "[ info ] " << bad.name << " -> " << (what.empty() ? std::string ("no exception") : what) << "\n";
     }
@@ -368,7 +371,6 @@ TEST (ModelDocument, ProductDocumentsLoadIntoTheSingleInputModel)
     if (files.isEmpty())
         GTEST_SKIP() << "no model documents in " << resources.getFullPathName();
 
-    const RT_LSTM fresh;
     const auto signal = input();
 
     for (const auto& file : files)
@@ -379,9 +381,8 @@ TEST (ModelDocument, ProductDocumentsLoadIntoTheSingleInputModel)
 
         const auto model = loaded (text);
         EXPECT_EQ (model->inputSize, 1);
-        expectWeightsOf (model->singleInputModel, document);
-        EXPECT_TRUE (sameModel (model->twoInputModel, fresh.twoInputModel));
-        EXPECT_TRUE (sameModel (model->threeInputModel, fresh.threeInputModel));
+        ASSERT_NE (model->singleInputModel(), nullptr);
+        expectWeightsOf (*model->singleInputModel(), document);
 
         ScalarReferenceLSTM<double> reference (document);
         auto samples = signal;

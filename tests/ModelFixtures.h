@@ -83,17 +83,6 @@ namespace modelfixtures
         return result;
     }
 
-    /** A three-input document made from the two-input one: a third input column (its weights the
-        negated first column) and "input_size" 3. */
-    inline nlohmann::json threeInputDocument()
-    {
-        auto doc = nlohmann::json::parse (twoInputDocumentText());
-        for (auto& row : doc["state_dict"]["rec.weight_ih_l0"])
-            row.push_back (-row[0].get<double>());
-        doc["model_data"]["input_size"] = 3;
-        return doc;
-    }
-
     inline std::unique_ptr<RT_LSTM> loaded (const std::string& text)
     {
         auto model = std::make_unique<RT_LSTM>();

@@ -5,7 +5,6 @@
 
 #include "ModelFixtures.h"
 #include "ScalarReferenceLSTM.h"
-#include "models/layers/TorchHelpers.h"
 
 #include "models/ModelKernels.h"
 
@@ -59,7 +58,8 @@ TEST (ModelInference, TypesArePlainValues)
     static_assert (std::is_copy_constructible_v<RT_LSTM> && std::is_copy_assignable_v<RT_LSTM>);
     static_assert (std::is_trivially_copyable_v<vexo::models::SingleInputModel>);
     static_assert (alignof (RT_LSTM) >= 64);
-    EXPECT_LT (sizeof (RT_LSTM), 90u * 1024u);
+    // One model held, not one of each shape: ten of these make up most of a processor.
+    EXPECT_LT (sizeof (RT_LSTM), sizeof (vexo::models::TwoInputModel) + 256u);
 
     RT_LSTM model;
     EXPECT_EQ (model.inputSize, 1);
@@ -68,9 +68,8 @@ TEST (ModelInference, TypesArePlainValues)
     EXPECT_FALSE (model.paramRamping);
     EXPECT_EQ (model.conditionedInput[0], 0.0f);
     EXPECT_EQ (model.conditionedInput[1], 0.0f);
-    EXPECT_TRUE (stateIsZero (model.singleInputModel));
-    EXPECT_TRUE (stateIsZero (model.twoInputModel));
-    EXPECT_TRUE (stateIsZero (model.threeInputModel));
+    ASSERT_NE (model.singleInputModel(), nullptr);
+    EXPECT_TRUE (stateIsZero (*model.singleInputModel()));
 }
 
 TEST (ModelInference, ReportsTheInstructionSets)
@@ -108,7 +107,7 @@ TEST (ModelInference, SingleInputMatchesPyTorchOnEveryInstructionSet)
     for (auto isa : availableIsas())
     {
         const auto* table = kernels::tableFor (isa);
-        auto model = std::make_unique<vexo::models::SingleInputModel> (reference->singleInputModel);
+        auto model = std::make_unique<vexo::models::SingleInputModel> (*reference->singleInputModel());
         model->reset();
 
         auto samples = input();
@@ -143,7 +142,7 @@ TEST (ModelInference, ConditionedMatchesPyTorchOnEveryInstructionSet)
     for (auto isa : availableIsas())
     {
         const auto* table = kernels::tableFor (isa);
-        auto model = std::make_unique<vexo::models::TwoInputModel> (reference->twoInputModel);
+        auto model = std::make_unique<vexo::models::TwoInputModel> (*reference->twoInputModel());
         model->reset();
 
         auto samples = input();
@@ -193,18 +192,18 @@ TEST (ModelInference, PairGivesExactlyTheNumbersOfTwoSeparateCalls)
         EXPECT_EQ (0, std::memcmp (l.data(), la.data(), l.size() * sizeof (float)));
         EXPECT_EQ (0, std::memcmp (r.data(), ra.data(), r.size() * sizeof (float)));
         EXPECT_TRUE (matches (l, expectedSingle(), pytorchTolerance, "pair, left"));
-        EXPECT_TRUE (sameModel (left->singleInputModel, leftAlone->singleInputModel));
-        EXPECT_TRUE (sameModel (right->singleInputModel, rightAlone->singleInputModel));
+        EXPECT_TRUE (sameModel (*left->singleInputModel(), *leftAlone->singleInputModel()));
+        EXPECT_TRUE (sameModel (*right->singleInputModel(), *rightAlone->singleInputModel()));
     }
 
     // ... and on every instruction set.
     for (auto isa : availableIsas())
     {
         const auto* table = kernels::tableFor (isa);
-        auto left = std::make_unique<vexo::models::SingleInputModel> (loadedModel->singleInputModel);
-        auto right = std::make_unique<vexo::models::SingleInputModel> (loadedModel->singleInputModel);
-        auto alone = std::make_unique<vexo::models::SingleInputModel> (loadedModel->singleInputModel);
-        auto alone2 = std::make_unique<vexo::models::SingleInputModel> (loadedModel->singleInputModel);
+        auto left = std::make_unique<vexo::models::SingleInputModel> (*loadedModel->singleInputModel());
+        auto right = std::make_unique<vexo::models::SingleInputModel> (*loadedModel->singleInputModel());
+        auto alone = std::make_unique<vexo::models::SingleInputModel> (*loadedModel->singleInputModel());
+        auto alone2 = std::make_unique<vexo::models::SingleInputModel> (*loadedModel->singleInputModel());
 
         auto l = in, r = other, la = in, ra = other;
         table->processSinglePair (*left, l.data(), *right, r.data(), (int) l.size());
@@ -317,66 +316,41 @@ TEST (ModelInference, ZeroLengthBlockOnlyUpdatesPreviousParam)
     EXPECT_EQ (model->paramRamping, before->paramRamping);
     EXPECT_EQ (model->conditionedInput[0], before->conditionedInput[0]);
     EXPECT_EQ (model->conditionedInput[1], before->conditionedInput[1]);
-    EXPECT_TRUE (sameModel (model->singleInputModel, before->singleInputModel));
-    EXPECT_TRUE (sameModel (model->twoInputModel, before->twoInputModel));
-    EXPECT_TRUE (sameModel (model->threeInputModel, before->threeInputModel));
+    ASSERT_NE (model->twoInputModel(), nullptr);
+    EXPECT_TRUE (sameModel (*model->twoInputModel(), *before->twoInputModel()));
 }
 
 TEST (ModelInference, ResetStateClearsTheModelInUse)
 {
-    auto model = std::make_unique<RT_LSTM>();
-    model->load_json (toBlock (singleInputDocumentText()));
-    // No document fills the three-input model (the processor never runs it); its weights are set
-    // directly so that running it leaves a state to see.
-    const auto three = threeInputDocument();
-    vexo::nn::torch_helpers::loadLSTM<float> (three.at ("state_dict"), "rec.", model->threeInputModel.lstm);
-    vexo::nn::torch_helpers::loadDense<float> (three.at ("state_dict"), "lin.", model->threeInputModel.dense);
-    model->load_json (toBlock (twoInputDocumentText()));
-    ASSERT_EQ (model->inputSize, 2);
-
-    auto run = [&model]
+    for (const auto& document : { singleInputDocumentText(), twoInputDocumentText() })
     {
-        std::vector<float> block (64, 0.3f);
-        model->processSamples (block.data(), 64);
-        model->processSamples (block.data(), 64, 0.5f);
-        const float x[3] = { 0.3f, 0.5f, -0.2f };
-        for (int k = 0; k < 4; ++k) // nothing in the product runs the three-input model
-            (void) model->threeInputModel.forward<xsimd::default_arch> (x);
-    };
+        auto model = loaded (document);
+        const auto fresh = loaded (document);
+        SCOPED_TRACE ("input size " + std::to_string (model->inputSize));
 
-    struct Case
-    {
-        int inputSize;
-        bool clearsSingle, clearsTwo;
-    };
+        const auto run = [] (RT_LSTM& m, std::vector<float> block)
+        {
+            if (m.inputSize == 1)
+                m.processSamples (block.data(), (int) block.size());
+            else
+                m.processSamples (block.data(), (int) block.size(), 0.5f);
+            return block;
+        };
 
-    for (const auto& c : { Case{ 1, true, false }, Case{ 2, false, true }, Case{ 3, false, true }, Case{ 4, false, true } })
-    {
-        run();
-        ASSERT_FALSE (stateIsZero (model->singleInputModel));
-        ASSERT_FALSE (stateIsZero (model->twoInputModel));
-        ASSERT_FALSE (stateIsZero (model->threeInputModel));
+        auto signal = input();
+        signal.resize (500);
 
-        model->inputSize = c.inputSize;
+        (void) run (*model, std::vector<float> (300, 0.7f));
+        ASSERT_FALSE (model->inputSize == 1 ? stateIsZero (*model->singleInputModel()) : stateIsZero (*model->twoInputModel()));
+
         model->resetState();
+        EXPECT_TRUE (model->inputSize == 1 ? stateIsZero (*model->singleInputModel()) : stateIsZero (*model->twoInputModel()));
 
-        EXPECT_EQ (stateIsZero (model->singleInputModel), c.clearsSingle) << "inputSize " << c.inputSize;
-        EXPECT_EQ (stateIsZero (model->twoInputModel), c.clearsTwo) << "inputSize " << c.inputSize;
-        EXPECT_FALSE (stateIsZero (model->threeInputModel)) << "inputSize " << c.inputSize;
-        model->singleInputModel.reset();
-        model->twoInputModel.reset();
+        // And it then runs as a model that never ran (the conditioning value is not state).
+        auto freshCopy = std::make_unique<RT_LSTM> (*fresh);
+        freshCopy->previousParam = model->previousParam;
+        EXPECT_EQ (run (*model, signal), run (*freshCopy, signal));
     }
-
-    // After a reset the model runs as if new.
-    auto fresh = loaded (singleInputDocumentText());
-    model->inputSize = 1;
-    model->resetState();
-    auto a = input(), b = input();
-    a.resize (500);
-    b.resize (500);
-    model->processSamples (a.data(), 500);
-    fresh->processSamples (b.data(), 500);
-    EXPECT_EQ (a, b);
 }
 
 TEST (ModelInference, CopiesCarryWeightsAndState)
@@ -387,7 +361,7 @@ TEST (ModelInference, CopiesCarryWeightsAndState)
 
     auto copy = std::make_unique<RT_LSTM>();
     *copy = *original; // copy assignment, as the processor does for the second channel
-    EXPECT_TRUE (sameModel (copy->singleInputModel, original->singleInputModel));
+    EXPECT_TRUE (sameModel (*copy->singleInputModel(), *original->singleInputModel()));
     EXPECT_EQ (copy->inputSize, original->inputSize);
 
     auto a = input(), b = input();
@@ -396,6 +370,6 @@ TEST (ModelInference, CopiesCarryWeightsAndState)
     EXPECT_EQ (a, b);
 
     copy->resetState();
-    EXPECT_TRUE (stateIsZero (copy->singleInputModel));
-    EXPECT_FALSE (stateIsZero (original->singleInputModel));
+    EXPECT_TRUE (stateIsZero (*copy->singleInputModel()));
+    EXPECT_FALSE (stateIsZero (*original->singleInputModel()));
 }

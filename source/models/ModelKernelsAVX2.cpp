@@ -4,19 +4,20 @@
 #include "models/ModelKernels.h"
 
 #if defined(__AVX2__) && defined(__FMA__)
+#define VEXO_KERNEL_ISA avx2
 #include "models/ModelKernelsImpl.h"
 
 namespace vexo::models::kernels
 {
     namespace
     {
-        using Loops = BlockLoops<xsimd::fma3<xsimd::avx2>, xsimd::fma3<xsimd::avx2>>;
-        constexpr Table avx2{ "avx2+fma", &Loops::processSingle, &Loops::processSinglePair, &Loops::processConditioned };
+        using Loops = avx2::BlockLoops<xsimd::fma3<xsimd::avx2>, xsimd::fma3<xsimd::avx2>>;
+        constexpr Table table{ "avx2+fma", &Loops::processSingle, &Loops::processSinglePair, &Loops::processConditioned };
     } // namespace
 
     const Table* avx2Table() noexcept
     {
-        return &avx2;
+        return &table;
     }
 } // namespace vexo::models::kernels
 #else

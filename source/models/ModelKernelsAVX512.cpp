@@ -1,24 +1,25 @@
-// AVX-512 block loops: the matrix on 16-float vectors, the per-unit part on 8-float AVX2 vectors
-// with FMA (40 units are five of those; xsimd::avx2 here, not fma3<avx2> as in the AVX2 unit, so
-// that no template instantiation is shared with that unit). CMakeLists.txt compiles this unit alone with
-// -mavx512f -mavx2 -mfma; it is only called after the CPU has reported all three.
+// AVX-512 block loops, on 16-float vectors only: the per-unit part works on the sigmoid vectors in
+// registers and the dense layer ends with a masked vector, so this unit uses none of the 8-float
+// code of the AVX2 unit (which the two would otherwise both define). CMakeLists.txt compiles this
+// unit alone with -mavx512f -mavx2 -mfma; it is only called after the CPU has reported all three.
 
 #include "models/ModelKernels.h"
 
 #if defined(__AVX512F__) && defined(__AVX2__) && defined(__FMA__)
+#define VEXO_KERNEL_ISA avx512
 #include "models/ModelKernelsImpl.h"
 
 namespace vexo::models::kernels
 {
     namespace
     {
-        using Loops = BlockLoops<xsimd::avx512f, xsimd::avx2>;
-        constexpr Table avx512{ "avx512", &Loops::processSingle, &Loops::processSinglePair, &Loops::processConditioned };
+        using Loops = avx512::BlockLoops<xsimd::avx512f, xsimd::avx512f>;
+        constexpr Table table{ "avx512", &Loops::processSingle, &Loops::processSinglePair, &Loops::processConditioned };
     } // namespace
 
     const Table* avx512Table() noexcept
     {
-        return &avx512;
+        return &table;
     }
 } // namespace vexo::models::kernels
 #else

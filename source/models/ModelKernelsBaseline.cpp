@@ -1,14 +1,15 @@
 // Baseline block loops: the instruction set the whole product is compiled for (SSE2 on x86-64),
 // plus the run-time choice of the fastest table.
 
+#define VEXO_KERNEL_ISA baseline
 #include "models/ModelKernelsImpl.h"
 
 namespace vexo::models::kernels
 {
     namespace
     {
-        using Loops = BlockLoops<xsimd::default_arch, xsimd::default_arch>;
-        constexpr Table baseline{ "baseline", &Loops::processSingle, &Loops::processSinglePair, &Loops::processConditioned };
+        using Loops = baseline::BlockLoops<xsimd::default_arch, xsimd::default_arch>;
+        constexpr Table baselineLoops{ "baseline", &Loops::processSingle, &Loops::processSinglePair, &Loops::processConditioned };
 
         bool cpuHas (Isa isa) noexcept
         {
@@ -35,13 +36,13 @@ namespace vexo::models::kernels
                 if (const auto* t = tableFor (isa))
                     return *t;
 
-            return baseline;
+            return baselineLoops;
         }
     } // namespace
 
     const Table* baselineTable() noexcept
     {
-        return &baseline;
+        return &baselineLoops;
     }
 
     const Table* tableFor (Isa isa) noexcept

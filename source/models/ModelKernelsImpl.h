@@ -1,11 +1,19 @@
 #pragma once
 
-// Included only by the ModelKernels*.cpp units, each with its own instruction-set flags.
-// Everything below is a template on the xsimd architectures, so the units never share a symbol.
+// Included only by the ModelKernels*.cpp units, each with its own instruction-set flags, after it
+// has named its own namespace in VEXO_KERNEL_ISA. The units must never define the same symbol: an
+// inline function emitted by two of them (as happens at -O0) could be taken by the linker from the
+// AVX-512 unit for the baseline. The loops live in the unit's namespace, and the layers' code they
+// use is templated on the xsimd architectures, which differ from unit to unit; the
+// models.kernelSymbolsStayApart test checks the objects.
 
 #include "models/ModelKernels.h"
 
-namespace vexo::models::kernels
+#ifndef VEXO_KERNEL_ISA
+#error "a model kernel unit names its namespace in VEXO_KERNEL_ISA before including this"
+#endif
+
+namespace vexo::models::kernels::VEXO_KERNEL_ISA
 {
     template <class WideArch, class NarrowArch>
     struct BlockLoops
@@ -33,8 +41,8 @@ namespace vexo::models::kernels
 
                 LSTM::template forwardChannels<WideArch, NarrowArch, 2> (left.lstm, layers, inputs);
 
-                leftSamples[k] = left.dense.template forward<NarrowArch> (left.lstm.getOutputs()) + xLeft;
-                rightSamples[k] = left.dense.template forward<NarrowArch> (right.lstm.getOutputs()) + xRight;
+                leftSamples[k] = left.template output<NarrowArch> (left.lstm) + xLeft;
+                rightSamples[k] = left.template output<NarrowArch> (right.lstm) + xRight;
             }
         }
 
@@ -51,4 +59,4 @@ namespace vexo::models::kernels
             }
         }
     };
-} // namespace vexo::models::kernels
+} // namespace vexo::models::kernels::VEXO_KERNEL_ISA

@@ -11,15 +11,14 @@
 
 namespace
 {
-    /** Fills a copy of the model and hands it over only once every tensor has been read, so a
-        document that fails part-way leaves the model as it was. */
+    /** Fills a fresh model, so that a document that fails part-way leaves the one held as it was. */
     template <typename Model>
-    void loadModel (const nlohmann::json& stateDict, Model& model)
+    std::unique_ptr<Model> loadedModel (const nlohmann::json& stateDict)
     {
-        auto filled = std::make_unique<Model> (model);
+        auto filled = std::make_unique<Model>();
         vexo::nn::torch_helpers::loadLSTM<float> (stateDict, "rec.", filled->lstm);
         vexo::nn::torch_helpers::loadDense<float> (stateDict, "lin.", filled->dense);
-        model = *filled;
+        return filled;
     }
 } // namespace
 
@@ -37,31 +36,28 @@ void RT_LSTM::load_json (const juce::MemoryBlock& jsonData)
     // Strict parsing: no callback, exceptions on, comments not allowed.
     const auto document = nlohmann::json::parse (text, nullptr, true, false);
 
-    // Everything is checked, and the weights are filled into a copy, before this model changes.
+    // Everything is checked, and the weights are filled into a fresh model, before this one changes.
     const auto size = vexo::models::document::inputSize (document);
     const auto& stateDict = document.at ("state_dict");
     vexo::models::document::checkWeights (stateDict);
 
     if (size == 1)
-        loadModel (stateDict, singleInputModel);
+        model = *loadedModel<vexo::models::SingleInputModel> (stateDict);
     else
-        loadModel (stateDict, twoInputModel);
+        model = *loadedModel<vexo::models::TwoInputModel> (stateDict);
 
     inputSize = size;
 }
 
 void RT_LSTM::resetState() noexcept
 {
-    if (inputSize == 1)
-        singleInputModel.reset();
-    else
-        twoInputModel.reset();
+    std::visit ([] (auto& held) { held.reset(); }, model);
 }
 
 void RT_LSTM::processSamples (float* samples, int numSamples) noexcept
 {
-    if (numSamples > 0)
-        vexo::models::kernels::best().processSingle (singleInputModel, samples, numSamples);
+    if (auto* single = singleInputModel(); single != nullptr && numSamples > 0)
+        vexo::models::kernels::best().processSingle (*single, samples, numSamples);
 }
 
 void RT_LSTM::processSamples (float* samples, int numSamples, float param) noexcept
@@ -78,8 +74,9 @@ void RT_LSTM::processSamples (float* samples, int numSamples, float param) noexc
             paramRamping = false;
         }
 
-        vexo::models::kernels::best().processConditioned (twoInputModel, samples, numSamples,
-            previousParam, paramStep, paramRamping, param, conditionedInput);
+        if (auto* two = twoInputModel())
+            vexo::models::kernels::best().processConditioned (*two, samples, numSamples,
+                previousParam, paramStep, paramRamping, param, conditionedInput);
     }
 
     previousParam = param;
@@ -88,7 +85,9 @@ void RT_LSTM::processSamples (float* samples, int numSamples, float param) noexc
 void RT_LSTM::processSamplesPair (RT_LSTM& left, float* leftSamples,
     RT_LSTM& right, float* rightSamples, int numSamples) noexcept
 {
-    if (numSamples > 0)
-        vexo::models::kernels::best().processSinglePair (left.singleInputModel, leftSamples,
-            right.singleInputModel, rightSamples, numSamples);
+    auto* leftModel = left.singleInputModel();
+    auto* rightModel = right.singleInputModel();
+
+    if (leftModel != nullptr && rightModel != nullptr && numSamples > 0)
+        vexo::models::kernels::best().processSinglePair (*leftModel, leftSamples, *rightModel, rightSamples, numSamples);
 }

@@ -45,16 +45,38 @@ namespace vexo::nn
         template <class Arch>
         inline T forward (const T* x) const noexcept
         {
-            using B = xsimd::batch<float, Arch>;
-            constexpr int size = (int) B::size;
-            static_assert (InSize % size == 0, "inputs must fill whole vectors");
+#if defined(__AVX512F__)
+            // Sixteen-float vectors and a masked tail, so that the AVX-512 unit needs no narrower
+            // vectors (whose code it would share with the AVX2 unit).
+            if constexpr (std::is_same_v<Arch, xsimd::avx512f>)
+            {
+                __m512 acc = _mm512_mul_ps (_mm512_load_ps (x), _mm512_load_ps (weights));
+                int k = 16;
+                for (; k + 16 <= InSize; k += 16)
+                    acc = _mm512_fmadd_ps (_mm512_load_ps (x + k), _mm512_load_ps (weights + k), acc);
 
-            auto acc = B::load_aligned (x) * B::load_aligned (weights);
+                if constexpr (InSize % 16 != 0)
+                {
+                    constexpr __mmask16 tail = (__mmask16) ((1u << (InSize % 16)) - 1u);
+                    acc = _mm512_fmadd_ps (_mm512_maskz_load_ps (tail, x + k), _mm512_maskz_load_ps (tail, weights + k), acc);
+                }
+
+                return _mm512_reduce_add_ps (acc) + bias;
+            }
+            else
+#endif
+            {
+                using B = xsimd::batch<float, Arch>;
+                constexpr int size = (int) B::size;
+                static_assert (InSize % size == 0, "inputs must fill whole vectors");
+
+                auto acc = B::load_aligned (x) * B::load_aligned (weights);
 #pragma GCC unroll 16
-            for (int k = size; k < InSize; k += size)
-                acc = simd::fmadd (B::load_aligned (x + k), B::load_aligned (weights + k), acc);
+                for (int k = size; k < InSize; k += size)
+                    acc = simd::fmadd (B::load_aligned (x + k), B::load_aligned (weights + k), acc);
 
-            return xsimd::hadd (acc) + bias;
+                return xsimd::hadd (acc) + bias;
+            }
         }
 
     private:

@@ -116,7 +116,6 @@ namespace vexo::nn
             constexpr int wideSize = (int) WB::size;
             constexpr int narrowSize = (int) NB::size;
             static_assert (numGateValues % wideSize == 0, "gate values must fill whole wide vectors");
-            static_assert (HiddenSize % narrowSize == 0, "units must fill whole narrow vectors");
 
             constexpr int numVectors = numGateValues / wideSize;
             constexpr int registerBudget = wideSize >= 16 ? 20 : 10; // 32 or 16 vector registers
@@ -128,6 +127,8 @@ namespace vexo::nn
 #else
             constexpr bool unitsInRegisters = false;
 #endif
+
+            static_assert (unitsInRegisters || HiddenSize % narrowSize == 0, "units must fill whole narrow vectors");
 
             alignas (64) float gates[NumChannels][unitsInRegisters ? 1 : gateCount];
 
@@ -206,27 +207,28 @@ namespace vexo::nn
                 }
             }
 
-            if constexpr (unitsInRegisters)
-                return;
-
-                // Per unit: g = 2 sigmoid(2 z_g) - 1, c = f c + i g, h = o tanh(c).
-#pragma GCC unroll 4
-            for (size_t ch = 0; ch < NumChannels; ++ch)
+            // Per unit: g = 2 sigmoid(2 z_g) - 1, c = f c + i g, h = o tanh(c). (Not even compiled
+            // where the units stay in registers: no narrow vectors in that unit at all.)
+            if constexpr (! unitsInRegisters)
             {
-                auto& layer = *layers[ch];
-                const float* z = gates[ch];
+#pragma GCC unroll 4
+                for (size_t ch = 0; ch < NumChannels; ++ch)
+                {
+                    auto& layer = *layers[ch];
+                    const float* z = gates[ch];
 
 #pragma GCC unroll 8
-                for (int v = 0; v < HiddenSize; v += narrowSize)
-                {
-                    const auto inGate = NB::load_aligned (z + v);
-                    const auto forgetGate = NB::load_aligned (z + HiddenSize + v);
-                    const auto candidate = simd::fmadd (NB (2.0f), NB::load_aligned (z + 2 * HiddenSize + v), NB (-1.0f));
-                    const auto outGate = NB::load_aligned (z + 3 * HiddenSize + v);
+                    for (int v = 0; v < HiddenSize; v += narrowSize)
+                    {
+                        const auto inGate = NB::load_aligned (z + v);
+                        const auto forgetGate = NB::load_aligned (z + HiddenSize + v);
+                        const auto candidate = simd::fmadd (NB (2.0f), NB::load_aligned (z + 2 * HiddenSize + v), NB (-1.0f));
+                        const auto outGate = NB::load_aligned (z + 3 * HiddenSize + v);
 
-                    const auto c = simd::fmadd (forgetGate, NB::load_aligned (layer.cellState + v), inGate * candidate);
-                    c.store_aligned (layer.cellState + v);
-                    (outGate * simd::tanh<NarrowArch> (c)).store_aligned (layer.outs + v);
+                        const auto c = simd::fmadd (forgetGate, NB::load_aligned (layer.cellState + v), inGate * candidate);
+                        c.store_aligned (layer.cellState + v);
+                        (outGate * simd::tanh<NarrowArch> (c)).store_aligned (layer.outs + v);
+                    }
                 }
             }
         }
@@ -310,6 +312,9 @@ namespace vexo::nn
             if (! ok)
                 throw std::invalid_argument (std::string ("LSTMLayerT: ") + what + " needs " + std::to_string (rows) + " rows of " + std::to_string (numGateValues) + " values");
         }
+
+        template <typename, int, int>
+        friend struct LSTMModelT;
 
         static constexpr size_t inputCount = (size_t) InSize;
         static constexpr size_t unitCount = (size_t) HiddenSize;

@@ -26,7 +26,16 @@ namespace vexo::nn
         inline T forward (const T* input) noexcept
         {
             lstm.template forward<WideArch, NarrowArch> (input);
-            return dense.template forward<NarrowArch> (lstm.getOutputs());
+            return output<NarrowArch> (lstm);
+        }
+
+        /** The dense layer's output for the hidden state of `layer` (this model's or another
+            with the same shape). A template on the architecture like everything the kernels
+            call, so that no two instruction sets' units share it. */
+        template <class Arch>
+        inline T output (const LSTM& layer) const noexcept
+        {
+            return dense.template forward<Arch> (layer.outs);
         }
     };
 } // namespace vexo::nn

@@ -19,8 +19,8 @@
 
     xsimd 8.1 (Debian) notes: it has `hadd` (no `reduce_add`), and its `fma` for `avx512f` and
     for plain `avx2` falls back to a multiply and an add, so `fmadd` below calls the intrinsic
-    there when the unit is compiled with FMA. (The AVX-512 unit runs its 8-float part on `avx2`,
-    not on `fma3<avx2>` like the AVX2 unit, precisely so that the two share no instantiation.)
+    there when the unit is compiled with FMA. xsimd's 8-float types share their register code
+    between `avx2` and `fma3<avx2>`, so only the AVX2 unit uses 8-float vectors.
 */
 namespace vexo::nn::simd
 {

@@ -1,0 +1,45 @@
+// What one plug-in instance costs in memory: the processor object and everything it allocates
+// while it is built and prepared (stereo, 48 kHz, 512-sample blocks), as glibc counts the bytes
+// in use. The first instance also fills process-wide caches, so one is built before measuring.
+
+#include "engine/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <memory>
+
+namespace
+{
+    size_t heapInUse()
+    {
+        return mallinfo2().uordblks;
+    }
+
+    std::unique_ptr<ZuduzarezAudioProcessor> preparedProcessor()
+    {
+        auto processor = std::make_unique<ZuduzarezAudioProcessor>();
+        processor->setRateAndBufferSizeDetails (48000.0, 512);
+        processor->prepareToPlay (48000.0, 512);
+        return processor;
+    }
+} // namespace
+
+static void processorInstanceMemory (benchmark::State& state)
+{
+    const auto warmUp = preparedProcessor();
+    double bytes = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto before = heapInUse();
+        auto processor = preparedProcessor();
+        bytes = (double) (heapInUse() - before);
+        benchmark::DoNotOptimize (processor.get());
+    }
+
+    state.counters["bytes"] = benchmark::Counter (bytes, benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+    state.counters["processor_object"] = benchmark::Counter ((double) sizeof (ZuduzarezAudioProcessor), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+}
+BENCHMARK (processorInstanceMemory)->Unit (benchmark::kMillisecond)->Iterations (5);
