@@ -2,13 +2,11 @@
 
 #include "engine/PeakLevelDetector.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <array>
 #include <atomic>
 
 /** The output meters' levels: twice the peak envelope of each output channel, followed on the
-    audio thread and published once per block for the window to read at any time.
+    audio thread sample by sample and published once per block for the window to read at any time.
 */
 class OutputMeters
 {
@@ -16,8 +14,11 @@ public:
     /** Restarts both envelopes at silence for a rate. [message thread, while not processing] */
     void prepare (double sampleRate) noexcept;
 
-    /** Follows a block of output; a mono block feeds both meters. [audio thread] */
-    void update (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    /** The envelope followers, left and right, which the chain feeds. [audio thread] */
+    std::array<PeakLevelDetector, 2>& getDetectors() noexcept { return detectors; }
+
+    /** Makes the envelopes as they stand the levels the window shows. [audio thread] */
+    void publish() noexcept;
 
     /** The published levels. [any thread] */
     std::atomic<float> left{ 0.0f };

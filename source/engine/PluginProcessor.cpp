@@ -4,6 +4,7 @@
 #include "engine/InputSanitiser.h"
 #include "engine/ParameterEntries.h"
 #include "engine/ParameterTable.h"
+#include "engine/ScopedFlushToZero.h"
 #include "engine/StateStream.h"
 
 namespace parameters = vexo::parameters;
@@ -79,7 +80,7 @@ void ZuduzarezAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (! isPrepared)
         return;
 
-    juce::ScopedNoDenormals noDenormals;
+    const ScopedFlushToZero flushToZero;
 
     const auto inputs = getTotalNumInputChannels();
     const auto outputs = getTotalNumOutputChannels();

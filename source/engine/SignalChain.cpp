@@ -4,16 +4,18 @@
 #include "engine/ParameterTable.h"
 #include "engine/Quantiser.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <cmath>
 
 namespace
 {
+    using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
+
     constexpr double rampSeconds = 0.5;
     constexpr double autoGainRampSeconds = 1.0;
     constexpr float dcBlockerHz = 10.0f;
     constexpr float highPassOffsetHz = 10.0f;
-    constexpr float startupHighPassHz = 20.0f;
-    constexpr float startupLowPassHz = 20000.0f;
     constexpr int startupFadeLength = 3;
 
     /** First-order low-pass cut-off kept just below Nyquist, where the filter would turn unstable
@@ -31,73 +33,121 @@ SignalChain::SignalChain (ModelBank& modelsToUse)
 
 void SignalChain::prepare (double sampleRate, int maximumBlockSize, int numChannels)
 {
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
-    using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
-
     const auto blockSize = juce::jmax (1, maximumBlockSize);
-    const juce::dsp::ProcessSpec spec{ sampleRate, (juce::uint32) blockSize, (juce::uint32) juce::jmax (1, numChannels) };
 
-    *dcBlocker.state = ArrayCoefficients::makeHighPass (sampleRate, dcBlockerHz);
-    dcBlocker.prepare (spec);
-
-    dryDelay.reset();
-    dryDelay.prepare (spec);
-    dryDelay.setDelay (2.0f);
+    dcBlocker.setCoefficients (ArrayCoefficients::makeHighPass (sampleRate, dcBlockerHz));
 
     for (auto& reducer : sampleReducers)
         reducer.setSourceRate (sampleRate);
 
+    reducedRateInUse = std::numeric_limits<double>::quiet_NaN();
+
     preparedSampleRate = (float) sampleRate;
     models.selectForPreparation (sampleRate);
 
-    // Each filter gets its own coefficient object here; the block only rewrites their values.
-    for (size_t c = 0; c < 2; ++c)
-    {
-        for (auto* filter : { &antiAliasFilters[c], &lowPassFilters[c], &highPassFilters[c] })
-            filter->reset();
+    antiAliasState = {};
+    lowPassState = {};
+    highPassState = {};
+    dcBlockerState = {};
+    dryDelays = {};
 
-        antiAliasFilters[c].coefficients = Coefficients::makeFirstOrderLowPass (sampleRate, stableLowPassHz (startupLowPassHz, sampleRate));
-        lowPassFilters[c].coefficients = Coefficients::makeFirstOrderLowPass (sampleRate, stableLowPassHz (startupLowPassHz, sampleRate));
-        highPassFilters[c].coefficients = Coefficients::makeFirstOrderHighPass (sampleRate, startupHighPassHz);
-    }
+    // Worked out again for the first block, at whatever rate the host then gives.
+    for (auto* tuned : { &antiAlias, &lowPass, &highPass })
+        *tuned = {};
 
     meters.prepare (sampleRate);
 
     for (auto* gain : { &inputTrimGain, &driveGain, &outputTrimGain, &dryGain, &wetGain })
-    {
-        gain->prepare (spec);
-        gain->setRampDurationSeconds (rampSeconds);
-    }
+        gain->reset (sampleRate, rampSeconds);
 
-    autoGain.prepare (spec);
-    autoGain.setRampDurationSeconds (autoGainRampSeconds);
+    autoGain.reset (sampleRate, autoGainRampSeconds);
 
     if (dryBuffer.getNumChannels() != numChannels || dryBuffer.getNumSamples() != blockSize)
         dryBuffer.setSize (numChannels, blockSize);
 
+    for (auto& scratch : gainScratch)
+        scratch.resize ((size_t) blockSize);
+
     startupFadeBlocks = startupFadeLength;
+}
+
+void SignalChain::tuneFilters (double sampleRate, float lowPassHz, float highPassHz, float antiAliasHz) noexcept
+{
+    const auto tune = [sampleRate] (TunedSection& tuned, float hz, auto makeCoefficients)
+    {
+        if (tuned.sampleRate == sampleRate && tuned.hz == hz)
+            return;
+
+        tuned.section.setCoefficients (makeCoefficients (sampleRate, hz));
+        tuned.sampleRate = sampleRate;
+        tuned.hz = hz;
+    };
+
+    tune (highPass, highPassHz, ArrayCoefficients::makeFirstOrderHighPass);
+    tune (lowPass, stableLowPassHz (lowPassHz, sampleRate), ArrayCoefficients::makeFirstOrderLowPass);
+    tune (antiAlias, antiAliasHz, ArrayCoefficients::makeFirstOrderLowPass);
+}
+
+void SignalChain::setTargets (const ChainSettings& settings) noexcept
+{
+    const auto remember = [] (Remembered& remembered, float setting, auto convert)
+    {
+        if (remembered.setting != setting)
+        {
+            remembered.value = convert (setting);
+            remembered.setting = setting;
+        }
+
+        return remembered.value;
+    };
+
+    const auto decibelsToGain = [] (float db)
+    { return juce::Decibels::decibelsToGain (db); };
+
+    if (autoGainLinearIsOn != settings.autoGainOn)
+    {
+        autoGainLinearIsOn = settings.autoGainOn;
+        autoGainLinear.setting = std::numeric_limits<float>::quiet_NaN();
+    }
+
+    const auto mix = settings.dryMixPercent / 100.0f;
+
+    inputTrimGain.setTarget (remember (inputTrimLinear, settings.inputTrimDb, decibelsToGain));
+    driveGain.setTarget (settings.drive);
+    autoGain.setTarget (remember (autoGainLinear, settings.drive, [&settings] (float drive)
+        { return vexo::autoGainTarget (settings.autoGainOn, drive); }));
+    wetGain.setTarget (mix);
+    dryGain.setTarget (1.0f - mix);
+    outputTrimGain.setTarget (remember (outputTrimLinear, settings.outputTrimDb, decibelsToGain));
+}
+
+SignalChain::BlockGains SignalChain::nextGains (int numSamples) noexcept
+{
+    return { inputTrimGain.nextRun (gainScratch[0].data(), numSamples),
+        driveGain.nextRun (gainScratch[1].data(), numSamples),
+        autoGain.nextRun (gainScratch[2].data(), numSamples),
+        wetGain.nextRun (gainScratch[3].data(), numSamples),
+        dryGain.nextRun (gainScratch[4].data(), numSamples),
+        outputTrimGain.nextRun (gainScratch[5].data(), numSamples) };
 }
 
 void SignalChain::process (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs, const ChainSettings& settings) noexcept
 {
+    jassert (buffer.getNumChannels() == numOutputs && numOutputs >= 1 && numOutputs <= 2);
+
     const auto n = buffer.getNumSamples();
-    const auto numChannels = buffer.getNumChannels();
-    const auto mix = settings.dryMixPercent / 100.0f;
-    const auto highPassHz = settings.highPassHz - highPassOffsetHz;
     const auto reducedRate = SampleReducer::reducedRate (settings.hostRate, (double) vexo::parameters::minimumReducedRateHz, settings.reduction);
 
-    for (auto& reducer : sampleReducers)
-        reducer.setTargetRate (reducedRate);
+    if (reducedRate != reducedRateInUse)
+    {
+        for (auto& reducer : sampleReducers)
+            reducer.setTargetRate (reducedRate);
 
-    dryBuffer.setSize (numChannels, n, false, false, true);
+        reducedRateInUse = reducedRate;
+        antiAliasCutoffHz = SampleReducer::antiAliasCutoff (reducedRate);
+    }
 
-    for (int c = 0; c < numChannels; ++c)
-        dryBuffer.copyFrom (c, 0, buffer, c, 0, n);
-
-    driveGain.setGainLinear (settings.drive);
-    inputTrimGain.setGainDecibels (settings.inputTrimDb);
-
-    updateFilterCoefficients (settings.hostRate, settings.lowPassHz, highPassHz, SampleReducer::antiAliasCutoff (reducedRate));
+    tuneFilters (settings.hostRate, settings.lowPassHz, settings.highPassHz - highPassOffsetHz, antiAliasCutoffHz);
 
     // Switching the auto gain chooses the models again by the rule for a running block, and ends
     // the fade-in.
@@ -108,138 +158,113 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, int numInputs, int 
         startupFadeBlocks = 0;
     }
 
-    dryGain.setGainLinear (1.0f - mix);
-    wetGain.setGainLinear (mix);
-    outputTrimGain.setGainDecibels (settings.outputTrimDb);
+    setTargets (settings);
+    const auto gains = nextGains (n);
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    const auto numDelayed = juce::jmin (numInputs, numOutputs);
 
-    juce::dsp::AudioBlock<float> block (buffer);
-    juce::dsp::ProcessContextReplacing<float> context (block);
-    inputTrimGain.process (context);
-    driveGain.process (context);
+    if (numOutputs == 2)
+        processBeforeModel<2> (channels, n, numDelayed, settings.foldToMono, gains);
+    else
+        processBeforeModel<1> (channels, n, numDelayed, settings.foldToMono, gains);
 
-    delayDry (juce::jmin (numInputs, numChannels), n);
-
-    processPreModelStage (buffer, numOutputs, settings.foldToMono);
     models.process (buffer, settings.drive);
 
-    dcBlocker.process (context);
+    const auto fading = startupFadeBlocks > 0;
 
-    if (startupFadeBlocks > 0)
-        applyStartupFade (buffer);
-
-    autoGain.setGainLinear (vexo::autoGainTarget (settings.autoGainOn, settings.drive));
-    autoGain.process (context);
-    wetGain.process (context);
-
-    processToneFilters (buffer, numOutputs);
-
-    juce::dsp::AudioBlock<float> dryBlock (dryBuffer);
-    dryGain.process (juce::dsp::ProcessContextReplacing<float> (dryBlock));
-
-    for (int c = 0; c < numChannels; ++c)
-        buffer.addFrom (c, 0, dryBuffer, c, 0, juce::jmin (dryBuffer.getNumSamples(), n));
-
-    outputTrimGain.process (context);
-
-    meters.update (buffer, numOutputs);
-}
-
-void SignalChain::updateFilterCoefficients (double sampleRate, float lowPassHz, float highPassHz, float antiAliasHz) noexcept
-{
-    using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
-
-    const auto highPass = ArrayCoefficients::makeFirstOrderHighPass (sampleRate, highPassHz);
-    const auto lowPass = ArrayCoefficients::makeFirstOrderLowPass (sampleRate, stableLowPassHz (lowPassHz, sampleRate));
-    const auto antiAlias = ArrayCoefficients::makeFirstOrderLowPass (sampleRate, antiAliasHz);
-
-    // Assigning values into the existing objects keeps their storage: no allocation here.
-    for (size_t c = 0; c < 2; ++c)
+    if (fading)
     {
-        *highPassFilters[c].coefficients = highPass;
-        *lowPassFilters[c].coefficients = lowPass;
-        *antiAliasFilters[c].coefficients = antiAlias;
+        fadeStart = 0.25f * (float) (4 - startupFadeBlocks);
+        fadeIncrement = ((fadeStart + 0.25f) - fadeStart) / (float) n;
+        --startupFadeBlocks;
     }
-}
 
-void SignalChain::delayDry (int numChannels, int n) noexcept
-{
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto* dry = dryBuffer.getWritePointer (c);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto delayed = dryDelay.popSample (c);
-            dryDelay.pushSample (c, dry[i]);
-            dry[i] = delayed;
-        }
-    }
-}
-
-void SignalChain::processPreModelStage (juce::AudioBuffer<float>& buffer, int numChannels, bool foldToMono) noexcept
-{
-    const auto n = buffer.getNumSamples();
-
-    if (numChannels >= 2)
-    {
-        auto* left = buffer.getWritePointer (0);
-        auto* right = buffer.getWritePointer (1);
-
-        for (int i = 0; i < n; ++i)
-        {
-            auto l = -sampleReducers[0].processSample (vexo::quantise (left[i]));
-            auto r = -sampleReducers[1].processSample (vexo::quantise (right[i]));
-            l = antiAliasFilters[0].processSample (l);
-            r = antiAliasFilters[1].processSample (r);
-
-            if (foldToMono)
-                l = r = 0.5f * (l + r);
-
-            left[i] = l;
-            right[i] = r;
-        }
-    }
+    if (numOutputs == 2)
+        fading ? processAfterModel<2, true> (channels, n, gains) : processAfterModel<2, false> (channels, n, gains);
     else
-    {
-        auto* mono = buffer.getWritePointer (0);
+        fading ? processAfterModel<1, true> (channels, n, gains) : processAfterModel<1, false> (channels, n, gains);
 
-        for (int i = 0; i < n; ++i)
-            mono[i] = antiAliasFilters[0].processSample (-sampleReducers[0].processSample (vexo::quantise (mono[i])));
-    }
+    if (n > 0)
+        meters.publish();
 }
 
-void SignalChain::applyStartupFade (juce::AudioBuffer<float>& buffer) noexcept
+template <int numChannels>
+void SignalChain::processBeforeModel (float* const* channels, int numSamples, int numDelayed, bool foldToMono, const BlockGains& gains) noexcept
 {
-    const auto start = 0.25f * (float) (4 - startupFadeBlocks);
+    const auto section = antiAlias.section;
+    auto filterState = antiAliasState;
+    auto delays = dryDelays;
+    auto& reducers = sampleReducers;
+    std::array<float*, 2> dry{ dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (numChannels - 1) };
 
-    if (buffer.getNumSamples() > 0)
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.applyGainRamp (c, 0, buffer.getNumSamples(), start, start + 0.25f);
-
-    --startupFadeBlocks;
-}
-
-void SignalChain::processToneFilters (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
-{
-    const auto n = buffer.getNumSamples();
-
-    if (numChannels >= 2)
+    for (int i = 0; i < numSamples; ++i)
     {
-        // Both channels in one loop: their filter chains are independent and overlap in the CPU.
-        auto* left = buffer.getWritePointer (0);
-        auto* right = buffer.getWritePointer (1);
+        std::array<float, (size_t) numChannels> wet;
 
-        for (int i = 0; i < n; ++i)
+        for (int c = 0; c < numChannels; ++c)
         {
-            left[i] = highPassFilters[0].processSample (lowPassFilters[0].processSample (left[i]));
-            right[i] = highPassFilters[1].processSample (lowPassFilters[1].processSample (right[i]));
+            const auto x = channels[c][i];
+            dry[(size_t) c][i] = c < numDelayed ? delays[(size_t) c].process (x) : x;
+
+            const auto driven = (x * gains.inputTrim[i]) * gains.drive[i];
+            wet[(size_t) c] = section.process (-reducers[(size_t) c].processSample (vexo::quantise (driven)), filterState[(size_t) c]);
         }
 
-        return;
+        if constexpr (numChannels == 2)
+            if (foldToMono)
+                wet[0] = wet[1] = 0.5f * (wet[0] + wet[1]);
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] = wet[(size_t) c];
     }
 
-    auto* mono = buffer.getWritePointer (0);
+    antiAliasState = filterState;
+    dryDelays = delays;
+}
 
-    for (int i = 0; i < n; ++i)
-        mono[i] = highPassFilters[0].processSample (lowPassFilters[0].processSample (mono[i]));
+template <int numChannels, bool fading>
+void SignalChain::processAfterModel (float* const* channels, int numSamples, const BlockGains& gains) noexcept
+{
+    const auto dc = dcBlocker;
+    const auto low = lowPass.section;
+    const auto high = highPass.section;
+    auto dcState = dcBlockerState;
+    auto lowState = lowPassState;
+    auto highState = highPassState;
+    auto detectors = meters.getDetectors();
+    auto fadeGain = fadeStart;
+    std::array<const float*, 2> dry{ dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (numChannels - 1) };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto y = dc.process (channels[c][i], dcState[(size_t) c]);
+
+            if constexpr (fading)
+                y *= fadeGain;
+
+            y = (y * gains.autoGain[i]) * gains.wet[i];
+            y = high.process (low.process (y, lowState[(size_t) c]), highState[(size_t) c]);
+            y = (y + dry[(size_t) c][i] * gains.dry[i]) * gains.outputTrim[i];
+            channels[c][i] = y;
+
+            detectors[(size_t) c].update (std::abs (y + y));
+        }
+
+        // A mono block feeds both meters.
+        if constexpr (numChannels == 1)
+            detectors[1].update (std::abs (channels[0][i] + channels[0][i]));
+
+        if constexpr (fading)
+            fadeGain += fadeIncrement;
+    }
+
+    for (auto& state : dcState)
+        FilterSections::SecondOrder::settle (state);
+
+    dcBlockerState = dcState;
+    lowPassState = lowState;
+    highPassState = highState;
+    meters.getDetectors() = detectors;
 }

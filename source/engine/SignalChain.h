@@ -1,12 +1,17 @@
 #pragma once
 
+#include "engine/FilterSections.h"
+#include "engine/GainRamp.h"
 #include "engine/OutputMeters.h"
 #include "engine/SampleReducer.h"
+#include "engine/TwoSampleDelay.h"
 #include "models/ModelBank.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <limits>
+#include <vector>
 
 /** The settings one block is processed with, in the parameters' own units. */
 struct ChainSettings
@@ -29,8 +34,10 @@ struct ChainSettings
     blocker, start-up fade, auto gain, wet gain -> low- and high-pass -> plus the dry input,
     2 samples late -> output trim -> meters.
 
-    Every buffer is sized in prepare, so process neither allocates nor locks. The model bank
-    must outlive the chain.
+    The stages before the model run in one pass over the block and those after it in another,
+    both channels side by side, so that the filters' feedback chains overlap; coefficients and
+    gains are worked out again only when a setting has changed. Every buffer is sized in prepare,
+    so process neither allocates nor locks. The model bank must outlive the chain.
 */
 class SignalChain
 {
@@ -54,34 +61,66 @@ public:
     /** Ends the fade-in at once, as a processor that has played for a while has it. */
     void skipStartupFade() noexcept { startupFadeBlocks = 0; }
 
-    bool isDriveRamping() const noexcept { return driveGain.isSmoothing(); }
-    bool isAutoGainRamping() const noexcept { return autoGain.isSmoothing(); }
+    bool isDriveRamping() const noexcept { return driveGain.isRamping(); }
+    bool isAutoGainRamping() const noexcept { return autoGain.isRamping(); }
 
     /** The gain the auto gain glides to, or stays at. */
-    float getAutoGainTarget() const noexcept { return autoGain.getGainLinear(); }
+    float getAutoGainTarget() const noexcept { return autoGain.getTarget(); }
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
-    using FilterPair = std::array<Filter, 2>;
+    /** A conversion from a setting, done again only when the setting changes. */
+    struct Remembered
+    {
+        float setting = std::numeric_limits<float>::quiet_NaN();
+        float value = 0.0f;
+    };
 
-    void updateFilterCoefficients (double sampleRate, float lowPassHz, float highPassHz, float antiAliasHz) noexcept;
-    void delayDry (int numChannels, int n) noexcept;
-    void processPreModelStage (juce::AudioBuffer<float>& buffer, int numChannels, bool foldToMono) noexcept;
-    void applyStartupFade (juce::AudioBuffer<float>& buffer) noexcept;
-    void processToneFilters (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    /** A first-order section and the rate and cut-off its coefficients were worked out for. */
+    struct TunedSection
+    {
+        FilterSections::FirstOrder section;
+        double sampleRate = 0.0;
+        float hz = std::numeric_limits<float>::quiet_NaN();
+    };
+
+    /** The gains of one block, each one value or one a sample. */
+    struct BlockGains
+    {
+        GainRamp::Run inputTrim, drive, autoGain, wet, dry, outputTrim;
+    };
+
+    void setTargets (const ChainSettings& settings) noexcept;
+    void tuneFilters (double sampleRate, float lowPassHz, float highPassHz, float antiAliasHz) noexcept;
+    BlockGains nextGains (int numSamples) noexcept;
+
+    template <int numChannels>
+    void processBeforeModel (float* const* channels, int numSamples, int numDelayed, bool foldToMono, const BlockGains& gains) noexcept;
+
+    template <int numChannels, bool fading>
+    void processAfterModel (float* const* channels, int numSamples, const BlockGains& gains) noexcept;
 
     ModelBank& models;
     OutputMeters meters;
 
     std::array<SampleReducer, 2> sampleReducers;
-    FilterPair antiAliasFilters;
-    juce::dsp::ProcessorDuplicator<Filter, juce::dsp::IIR::Coefficients<float>> dcBlocker;
-    FilterPair lowPassFilters;
-    FilterPair highPassFilters;
-    juce::dsp::Gain<float> inputTrimGain, driveGain, autoGain, wetGain, dryGain, outputTrimGain;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> dryDelay;
-    juce::AudioBuffer<float> dryBuffer;
+    double reducedRateInUse = std::numeric_limits<double>::quiet_NaN();
+    float antiAliasCutoffHz = 0.0f;
+    TunedSection antiAlias, lowPass, highPass;
+    FilterSections::SecondOrder dcBlocker;
+    std::array<float, 2> antiAliasState{}, lowPassState{}, highPassState{};
+    std::array<std::array<float, 2>, 2> dcBlockerState{};
+    std::array<TwoSampleDelay, 2> dryDelays;
 
+    GainRamp inputTrimGain, driveGain, autoGain, wetGain, dryGain, outputTrimGain;
+    Remembered inputTrimLinear, outputTrimLinear, autoGainLinear;
+    bool autoGainLinearIsOn = false;
+
+    /** The delayed dry input, and one run of gains per gain stage, for one block. */
+    juce::AudioBuffer<float> dryBuffer;
+    std::array<std::vector<float>, 6> gainScratch;
+
+    float fadeStart = 1.0f;
+    float fadeIncrement = 0.0f;
     float preparedSampleRate = 44100.0f;
     int startupFadeBlocks = 0;
     bool lastAutoGainState = false;
