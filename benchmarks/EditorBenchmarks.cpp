@@ -20,17 +20,17 @@ namespace
         options.folderName = scratch.getChildFile ("settings").getFullPathName();
 
         ZuduzarezAudioProcessor processor;
-        processor.presetManager->presetFolder = scratch.getChildFile ("presets");
+        processor.getPresetManager().presetFolder = scratch.getChildFile ("presets");
 
         // Fills the image cache; nothing purges it during the loop, as the purge runs on the
         // message loop.
         {
-            const ZuduzarezAudioProcessorEditor warmUp (processor, options);
+            const ZuduzarezAudioProcessorEditor warmUp (processor, processor.getParameterTree(), processor.getPresetManager(), processor.getMeters(), options);
         }
 
         for (auto _ : state)
         {
-            ZuduzarezAudioProcessorEditor editor (processor, options);
+            ZuduzarezAudioProcessorEditor editor (processor, processor.getParameterTree(), processor.getPresetManager(), processor.getMeters(), options);
             benchmark::DoNotOptimize (editor.getWidth());
         }
 

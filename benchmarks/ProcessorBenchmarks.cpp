@@ -62,7 +62,7 @@ static void processBlockStereo (benchmark::State& state)
 
     reportPerSample (state, (int64_t) blocksPerIteration * blockSize);
 }
-BENCHMARK (processBlockStereo)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond);
+BENCHMARK (processBlockStereo)->Arg (1)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond);
 
 /** The check that silences samples which cannot be sound, alone: the share of the chain above
     that every block pays for it. */
@@ -98,8 +98,8 @@ static void modelStepsStereo (benchmark::State& state)
     processor->setRateAndBufferSizeDetails (benchmarkRate, blockSize);
     processor->prepareToPlay (benchmarkRate, blockSize);
 
-    auto& left = *processor->activeModels[0];
-    auto& right = *processor->activeModels[1];
+    auto& left = *processor->getModels().active (0);
+    auto& right = *processor->getModels().active (1);
     const auto signal = makeTestSignal();
     juce::AudioBuffer<float> buffer (2, blockSize);
     const auto blocksPerIteration = (int) (benchmarkRate * secondsOfAudio) / blockSize;
@@ -117,7 +117,7 @@ static void modelStepsStereo (benchmark::State& state)
 
     reportPerSample (state, (int64_t) blocksPerIteration * blockSize);
 }
-BENCHMARK (modelStepsStereo)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond);
+BENCHMARK (modelStepsStereo)->Arg (1)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond);
 
 /** Building a processor (all model documents parsed into both banks) is what a host pays each
     time the plug-in is added to a track. */

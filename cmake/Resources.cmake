@@ -1,6 +1,7 @@
 # Compiles the pictures, fonts and model documents into the namespace BinaryData.
-# Only the files the product uses are listed; each keeps its resource name (file name with
-# spaces and dots turned into underscores).
+# Only the pictures and fonts the product uses are listed; every model document in resources/ is
+# embedded, and the model bank (source/models/ModelBank.h) names the ones it runs. Each file keeps
+# its resource name (file name with spaces and dots turned into underscores).
 
 set (VEXO_RESOURCE_FILES
     "SBack_999x848.png"
@@ -16,12 +17,11 @@ set (VEXO_RESOURCE_FILES
     "autogain_sw_73x120.png"
     "mono_st_sw_132x201.png"
     "jd_lcd_rounded.ttf"
-    "basic_sans_serif_7.ttf"
-    "S950_44.json"
-    "S950_48.json"
-    "S950_88.json"
-    "S950_96.json"
-    "SP1200_192.json")
+    "basic_sans_serif_7.ttf")
+
+file (GLOB VEXO_MODEL_DOCUMENTS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}/resources" "${CMAKE_CURRENT_SOURCE_DIR}/resources/*.json")
+list (SORT VEXO_MODEL_DOCUMENTS)
+list (APPEND VEXO_RESOURCE_FILES ${VEXO_MODEL_DOCUMENTS})
 
 set (VEXO_RESOURCE_PATHS)
 

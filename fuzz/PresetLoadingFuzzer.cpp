@@ -27,7 +27,7 @@ namespace
                 processor->prepareToPlay (48000.0, blockSize);
             }
 
-            preset = loading.presetManager->presetFolder.getChildFile ("Fuzzed.rcp");
+            preset = loading.getPresetManager().presetFolder.getChildFile ("Fuzzed.rcp");
         }
 
         static constexpr int blockSize = 64;
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     session.preset.replaceWithData (data, size);
     // An empty input deletes the file: loading it then must change nothing.
-    session.loading.presetManager->loadPresetFile (session.preset);
+    session.loading.getPresetManager().loadPresetFile (session.preset);
 
     juce::AudioBuffer<float> block (2, Session::blockSize);
 

@@ -31,7 +31,7 @@ namespace
         EditorTest()
         {
             // Presets and the window scale stay in this test's folder, whatever the product defaults.
-            processor->presetManager->presetFolder = presetFolder();
+            processor->getPresetManager().presetFolder = presetFolder();
             presetFolder().createDirectory();
             settingsOptions.folderName = scratch.folder.getChildFile ("settings").getFullPathName();
         }
@@ -41,7 +41,7 @@ namespace
 
         std::unique_ptr<ZuduzarezAudioProcessorEditor> openEditor()
         {
-            return std::make_unique<ZuduzarezAudioProcessorEditor> (*processor, settingsOptions);
+            return std::make_unique<ZuduzarezAudioProcessorEditor> (*processor, processor->getParameterTree(), processor->getPresetManager(), processor->getMeters(), settingsOptions);
         }
 
         template <typename ComponentType>
@@ -70,6 +70,10 @@ namespace
         // Declared before the processor, whose preset set-up then writes into this home folder.
         ScratchHome scratch;
         juce::PropertiesFile::Options settingsOptions = ZuduzarezAudioProcessorEditor::defaultWindowSettingsOptions();
+
+        // Answers for dialogs the test scripts; declared before the processor, whose scripted
+        // dialogs still reach it when they are destroyed.
+        DialogScript script;
         std::unique_ptr<ZuduzarezAudioProcessor> processor = std::make_unique<ZuduzarezAudioProcessor>();
     };
 
@@ -223,8 +227,8 @@ TEST_F (EditorTest, ControlsAreStackedInOrderAndScaleUniformlyFromTheirDesignBou
             if (dynamic_cast<FilmStripComponent*> (&c) == nullptr)
                 return false;
 
-            processor->outputLevelLeft = 0.0f;
-            processor->outputLevelRight = 0.0f;
+            processor->getMeters().left = 0.0f;
+            processor->getMeters().right = 0.0f;
             *level = 1.0f;
             const auto strip = juce::ImageCache::getFromMemory (BinaryData::VU_meter_single_207x29px_png, BinaryData::VU_meter_single_207x29px_pngSize);
             return compareImages (frameOf (strip, 37, 38), snapshotOf (c), 0).within (0);
@@ -248,8 +252,8 @@ TEST_F (EditorTest, ControlsAreStackedInOrderAndScaleUniformlyFromTheirDesignBou
         { "Delete Button", { 696, 31, 45, 90 }, named ("Delete Button") },
         { "Previous Preset Button", { 568, 32, 45, 90 }, named ("Previous Preset Button") },
         { "Next Preset Button", { 601, 32, 45, 90 }, named ("Next Preset Button") },
-        { "outputMeterLeft", { 756, 31, 128, 29 }, meterReading (&processor->outputLevelLeft) },
-        { "outputMeterRight", { 756, 48, 128, 29 }, meterReading (&processor->outputLevelRight) },
+        { "outputMeterLeft", { 756, 31, 128, 29 }, meterReading (&processor->getMeters().left) },
+        { "outputMeterRight", { 756, 48, 128, 29 }, meterReading (&processor->getMeters().right) },
         { "autoGainButton", { 376, 325, 73, 120 }, named ("autoGainButton") },
         { "monoButton", { 432, 472, 132, 201 }, named ("monoButton") },
         { "versionLabel", { 894, 5, 100, 30 }, [] (juce::Component& c)
@@ -484,10 +488,10 @@ TEST_F (EditorTest, PresetButtonsSaveStepAndDelete)
     {
         setPlain (*processor, "driveKnob", drives[i]);
         letTreeCatchUp();
-        processor->presetManager->savePresetInternal (nullptr, presetFolder().getChildFile (juce::String (i + 1) + ".rcp"));
+        processor->getPresetManager().savePresetInternal (nullptr, presetFolder().getChildFile (juce::String (i + 1) + ".rcp"));
     }
 
-    auto& state = processor->parameterTree->state;
+    auto& state = processor->getParameterTree().state;
     state.setProperty ("Current_Selected_Preset", "2", nullptr);
     state.setProperty ("Preset_Has_Been_Modified", false, nullptr);
 
@@ -515,9 +519,8 @@ TEST_F (EditorTest, PresetButtonsSaveStepAndDelete)
         EXPECT_NEAR (plain (*processor, "driveKnob"), drives[step.selectedIndex], 1.0e-4) << step.button << " loads the preset";
     }
 
-    DialogScript script;
     script.answer = presetFolder().getChildFile ("4.rcp");
-    processor->presetManager->dialogs = std::make_unique<ScriptedDialogs> (script);
+    processor->getPresetManager().dialogs = std::make_unique<ScriptedDialogs> (script);
     click ("Save Button");
     EXPECT_TRUE (presetFolder().getChildFile ("4.rcp").existsAsFile());
     EXPECT_EQ (box.getNumItems(), 4);

@@ -1,4 +1,5 @@
 #include "BinaryData.h"
+#include "models/ModelBank.h"
 #include "models/RTNeuralLSTM.h"
 
 #include <gtest/gtest.h>
@@ -41,5 +42,18 @@ TEST (EmbeddedModels, EachDocumentLoadsAndColoursASignal)
 
         // The model adds to its input: a pass-through (all-zero weights) would leave it unchanged.
         EXPECT_GT (difference / energy, 0.1) << "the model changes the signal";
+    }
+}
+
+TEST (EmbeddedModels, EveryDocumentTheBankRunsIsEmbedded)
+{
+    for (const auto& document : ModelBank::documents)
+    {
+        bool embedded = false;
+
+        for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+            embedded = embedded || juce::String (BinaryData::originalFilenames[i]) == document.fileName;
+
+        EXPECT_TRUE (embedded) << document.fileName << " is named by the bank but not in resources/";
     }
 }

@@ -79,7 +79,7 @@ TEST (Parameters, HostSeesTheTableInIndexOrder)
 TEST (Parameters, TreeHoldsTheParametersAndThePresetProperties)
 {
     ZuduzarezAudioProcessor processor;
-    const auto& state = processor.parameterTree->state;
+    const auto& state = processor.getParameterTree().state;
 
     EXPECT_EQ (state.getType().toString(), "Vexo");
     EXPECT_EQ (state.getProperty ("Current_Selected_Preset").toString(), "Default");
@@ -177,8 +177,8 @@ TEST (State, RoundTripRestoresEveryParameterAndThePresetProperties)
     for (const auto& [id, value] : settings)
         setPlain (source, id, value);
 
-    source.parameterTree->state.setProperty ("Current_Selected_Preset", "Crunchy", nullptr);
-    source.parameterTree->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+    source.getParameterTree().state.setProperty ("Current_Selected_Preset", "Crunchy", nullptr);
+    source.getParameterTree().state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
     letTreeCatchUp();
 
     juce::MemoryBlock saved;
@@ -190,8 +190,8 @@ TEST (State, RoundTripRestoresEveryParameterAndThePresetProperties)
     for (const auto& [id, value] : settings)
         EXPECT_NEAR (plain (restored, id), value, 1.0e-4f) << id;
 
-    EXPECT_EQ (restored.parameterTree->state.getProperty ("Current_Selected_Preset").toString(), "Crunchy");
-    EXPECT_TRUE ((bool) restored.parameterTree->state.getProperty ("Preset_Has_Been_Modified"));
+    EXPECT_EQ (restored.getParameterTree().state.getProperty ("Current_Selected_Preset").toString(), "Crunchy");
+    EXPECT_TRUE ((bool) restored.getParameterTree().state.getProperty ("Preset_Has_Been_Modified"));
 }
 
 namespace
@@ -340,7 +340,7 @@ TEST (State, SavingReplacesTheBlockContent)
     processor.getStateInformation (block);
 
     juce::MemoryOutputStream expected;
-    processor.parameterTree->state.writeToStream (expected);
+    processor.getParameterTree().state.writeToStream (expected);
     EXPECT_EQ (block, expected.getMemoryBlock());
 }
 
@@ -349,7 +349,7 @@ TEST (State, BlocksThatAreNotOneWholeTreeChangeNothing)
     ZuduzarezAudioProcessor processor;
     setPlain (processor, "driveKnob", 0.8f);
     setPlain (processor, "lpKnob", 500.0f);
-    processor.parameterTree->state.setProperty ("Current_Selected_Preset", "Mine", nullptr);
+    processor.getParameterTree().state.setProperty ("Current_Selected_Preset", "Mine", nullptr);
     letTreeCatchUp();
 
     juce::MemoryBlock good;
@@ -387,7 +387,7 @@ TEST (State, BlocksThatAreNotOneWholeTreeChangeNothing)
 
         EXPECT_NEAR (plain (processor, "driveKnob"), 0.8f, 1.0e-4f) << c.what;
         EXPECT_NEAR (plain (processor, "lpKnob"), 500.0f, 1.0e-3f) << c.what;
-        EXPECT_EQ (processor.parameterTree->state.getProperty ("Current_Selected_Preset").toString(), "Mine") << c.what;
+        EXPECT_EQ (processor.getParameterTree().state.getProperty ("Current_Selected_Preset").toString(), "Mine") << c.what;
     }
 
     processor.setStateInformation (nullptr, 0);
@@ -410,7 +410,7 @@ TEST (State, ValidTreeOfAnotherTypeIsAccepted)
 
     EXPECT_NEAR (plain (processor, "driveKnob"), 0.5f, 1.0e-4f);
     EXPECT_FLOAT_EQ (plain (processor, "hpKnob"), 20.0f) << "a parameter missing from the tree returns to its default";
-    EXPECT_EQ (processor.parameterTree->state.getProperty ("Current_Selected_Preset").toString(), "Imported");
+    EXPECT_EQ (processor.getParameterTree().state.getProperty ("Current_Selected_Preset").toString(), "Imported");
 }
 
 TEST (Processor, FreshInstanceIsAtItsDefaults)

@@ -32,21 +32,21 @@ namespace
             ASSERT_TRUE (pumpUntil ([this]
                 { return treeHoldsParameterValues (*processor); }));
             juce::File saved;
-            processor->presetManager->savePresetInternal (nullptr, file, [&saved] (const juce::File& written)
+            processor->getPresetManager().savePresetInternal (nullptr, file, [&saved] (const juce::File& written)
                 { saved = written; });
             ASSERT_EQ (saved, file);
         }
 
         void setCurrent (const juce::String& name, bool modified)
         {
-            processor->parameterTree->state.setProperty ("Current_Selected_Preset", name, nullptr);
-            processor->parameterTree->state.setProperty ("Preset_Has_Been_Modified", modified, nullptr);
+            processor->getParameterTree().state.setProperty ("Current_Selected_Preset", name, nullptr);
+            processor->getParameterTree().state.setProperty ("Preset_Has_Been_Modified", modified, nullptr);
         }
 
         /** Opens the browser as the editor does and lets its first queued notification run. */
         PresetBox& openBox()
         {
-            browser = std::make_unique<PresetBox> (*processor->presetManager);
+            browser = std::make_unique<PresetBox> (processor->getPresetManager());
             runMessagesFor (50);
             return *browser;
         }
@@ -112,7 +112,7 @@ TEST_F (PresetBoxTest, MenuListsSubFoldersFirstThenThisFoldersPresetsInCaseInsen
     ASSERT_EQ (entriesOf (menu), top);
     EXPECT_EQ (entriesOf (subMenuAt (menu, 0)), (std::vector<MenuEntry>{ { "kick", 1, false } }));
 
-    EXPECT_EQ (processor->presetManager->presetPaths,
+    EXPECT_EQ (processor->getPresetManager().presetPaths,
         juce::StringArray (presetFolder.getChildFile ("Drums/kick.rcp").getFullPathName(),
             presetFolder.getChildFile ("A.rcp").getFullPathName(),
             presetFolder.getChildFile ("b.rcp").getFullPathName(),
@@ -168,14 +168,14 @@ TEST_F (PresetBoxTest, EveryOperationActsOnTheFileOfTheCurrentPresetNotOnItsName
     const auto pick = [this] (const char* relativePath)
     {
         // What the pop-up menu does with the user's choice.
-        const auto index = processor->presetManager->presetPaths.indexOf (presetFolder.getChildFile (relativePath).getFullPathName());
+        const auto index = processor->getPresetManager().presetPaths.indexOf (presetFolder.getChildFile (relativePath).getFullPathName());
         ASSERT_GE (index, 0) << relativePath;
         browser->setSelectedId (browser->getItemId (index), juce::sendNotificationAsync);
     };
 
     const auto projectOf = [this] (const char* relativePath)
     {
-        EXPECT_TRUE (processor->presetManager->loadPresetFile (presetFolder.getChildFile (relativePath)));
+        EXPECT_TRUE (processor->getPresetManager().loadPresetFile (presetFolder.getChildFile (relativePath)));
         juce::MemoryBlock project;
         processor->getStateInformation (project);
         return project;
@@ -196,7 +196,7 @@ TEST_F (PresetBoxTest, EveryOperationActsOnTheFileOfTheCurrentPresetNotOnItsName
             "kick.rcp", 0.8f },
         { "window reopened on the top-level preset", [&]
             {
-                ASSERT_TRUE (processor->presetManager->loadPresetFile (presetFolder.getChildFile ("kick.rcp")));
+                ASSERT_TRUE (processor->getPresetManager().loadPresetFile (presetFolder.getChildFile ("kick.rcp")));
                 openBox();
             },
             "kick.rcp", 0.9f },
@@ -209,7 +209,7 @@ TEST_F (PresetBoxTest, EveryOperationActsOnTheFileOfTheCurrentPresetNotOnItsName
         { "project restored by the host: the top folder's preset of that name", [&]
             {
                 const auto project = projectOf ("Drums/kick.rcp");
-                ASSERT_TRUE (processor->presetManager->loadPresetFile (presetFolder.getChildFile ("Default.rcp")));
+                ASSERT_TRUE (processor->getPresetManager().loadPresetFile (presetFolder.getChildFile ("Default.rcp")));
                 openBox();
                 restore (project);
             },
@@ -217,7 +217,7 @@ TEST_F (PresetBoxTest, EveryOperationActsOnTheFileOfTheCurrentPresetNotOnItsName
         { "project restored by the host: a name only a sub-folder has", [&]
             {
                 const auto project = projectOf ("Drums/snare.rcp");
-                ASSERT_TRUE (processor->presetManager->loadPresetFile (presetFolder.getChildFile ("Default.rcp")));
+                ASSERT_TRUE (processor->getPresetManager().loadPresetFile (presetFolder.getChildFile ("Default.rcp")));
                 openBox();
                 restore (project);
             },
@@ -240,7 +240,7 @@ TEST_F (PresetBoxTest, EveryOperationActsOnTheFileOfTheCurrentPresetNotOnItsName
 
         auto& box = *browser;
         const auto current = presetFolder.getChildFile (c.current);
-        const auto& paths = processor->presetManager->presetPaths;
+        const auto& paths = processor->getPresetManager().presetPaths;
         const auto index = paths.indexOf (current.getFullPathName());
         ASSERT_GE (index, 0);
         EXPECT_EQ (box.getSelectedItemIndex(), index);
@@ -363,7 +363,7 @@ TEST_F (PresetBoxTest, MarkerShowsAsSoonAsAParameterDiffersAndGoesWhenLoadedOrSa
 {
     savePreset ("Alpha.rcp", 0.3f);
     savePreset ("Zed.rcp", 0.6f);
-    ASSERT_TRUE (processor->presetManager->loadPresetFile (presetFolder.getChildFile ("Default.rcp")));
+    ASSERT_TRUE (processor->getPresetManager().loadPresetFile (presetFolder.getChildFile ("Default.rcp")));
 
     // Menu order: Alpha, Default, Zed. One user's session, step by step.
     struct Step
@@ -497,7 +497,7 @@ TEST_F (PresetBoxTest, DeleteMovesTheCurrentPresetToTheTrashAndLoadsItsNeighbour
         savePreset ("Default.rcp", 0.1507f);
         const auto victim = presetFolder.getChildFile (juce::String (c.deleted) + ".rcp");
         const auto bytes = bytesOf (victim);
-        ASSERT_TRUE (processor->presetManager->loadPresetFile (victim));
+        ASSERT_TRUE (processor->getPresetManager().loadPresetFile (victim));
         auto& box = openBox();
 
         if (c.modified)
@@ -701,7 +701,7 @@ TEST_F (PresetBoxTest, LinkedFoldersNeverMakeTheMenuRecurse)
         // By name: which of two links to one folder is read first is the file system's choice.
         juce::StringArray listed;
 
-        for (const auto& path : processor->presetManager->presetPaths)
+        for (const auto& path : processor->getPresetManager().presetPaths)
             listed.add (juce::File (path).getFileNameWithoutExtension());
 
         listed.sort (true);
@@ -725,7 +725,7 @@ TEST_F (PresetBoxTest, HiddenFilesAndFoldersAreNeverListed)
     auto& box = openBox();
 
     EXPECT_EQ (entriesOf (*box.getRootMenu()), (std::vector<MenuEntry>{ { "Drums", 0, true }, { "Default", 2, false } }));
-    EXPECT_EQ (processor->presetManager->presetPaths,
+    EXPECT_EQ (processor->getPresetManager().presetPaths,
         juce::StringArray (presetFolder.getChildFile ("Drums/Kick.rcp").getFullPathName(), presetFolder.getChildFile ("Default.rcp").getFullPathName()));
 }
 
@@ -755,7 +755,7 @@ TEST_F (PresetBoxTest, SavedPresetIsListedAtOnceWithTheExtensionAndSteppedThroug
 
         box.savePreset();
 
-        const auto& paths = processor->presetManager->presetPaths;
+        const auto& paths = processor->getPresetManager().presetPaths;
         const auto index = paths.indexOf (listed.getFullPathName());
         ASSERT_GE (index, 0) << "listed at once";
         EXPECT_EQ (box.getSelectedItemIndex(), index);

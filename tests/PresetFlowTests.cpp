@@ -25,7 +25,7 @@ namespace
 
         void openWindow()
         {
-            editor = std::make_unique<ZuduzarezAudioProcessorEditor> (*processor, settingsOptions);
+            editor = std::make_unique<ZuduzarezAudioProcessorEditor> (*processor, processor->getParameterTree(), processor->getPresetManager(), processor->getMeters(), settingsOptions);
             runMessagesFor (50);
         }
 
@@ -66,7 +66,7 @@ namespace
             default asynchronous notification. */
         void pick (const juce::File& preset)
         {
-            const auto index = processor->presetManager->presetPaths.indexOf (preset.getFullPathName());
+            const auto index = processor->getPresetManager().presetPaths.indexOf (preset.getFullPathName());
             ASSERT_GE (index, 0) << preset.getFullPathName();
             box().setSelectedId (box().getItemId (index), juce::sendNotificationAsync);
             runMessagesFor (50);
@@ -77,7 +77,7 @@ namespace
         juce::File currentFile()
         {
             const auto index = box().getSelectedItemIndex();
-            return index >= 0 ? juce::File (processor->presetManager->presetPaths[index]) : juce::File();
+            return index >= 0 ? juce::File (processor->getPresetManager().presetPaths[index]) : juce::File();
         }
 
         float drive() { return plain (*processor, "driveKnob"); }
@@ -107,10 +107,10 @@ TEST_F (PresetFlowTest, SaveLoadStepDeleteAndRestoreFromTheTrash)
     for (const auto& [file, value] : { std::pair{ kick, 0.25f }, std::pair{ snare, 0.35f } })
     {
         setPlain (*processor, "driveKnob", value);
-        processor->presetManager->savePresetInternal (nullptr, file);
+        processor->getPresetManager().savePresetInternal (nullptr, file);
     }
 
-    ASSERT_TRUE (processor->presetManager->loadPresetFile (defaultPreset));
+    ASSERT_TRUE (processor->getPresetManager().loadPresetFile (defaultPreset));
     openWindow();
     ASSERT_EQ (shownPreset(), "Default");
 

@@ -37,7 +37,7 @@ namespace
         for (const auto& child : preset)
         {
             const auto id = child["id"].toString();
-            auto* p = processor.parameterTree->getParameter (id);
+            auto* p = processor.getParameterTree().getParameter (id);
             ASSERT_NE (p, nullptr) << id;
 
             if (child.hasProperty ("value"))
@@ -66,7 +66,7 @@ namespace
     /** Loads one file through the manager the way the browser does, as its only listed preset. */
     void loadFile (ZuduzarezAudioProcessor& processor, const juce::File& file)
     {
-        auto& manager = *processor.presetManager;
+        auto& manager = processor.getPresetManager();
         manager.presetPaths = { file.getFullPathName() };
         manager.loadPreset (0);
     }
@@ -77,7 +77,7 @@ TEST_F (PresetFolderTest, FirstStartWritesOnlyADefaultPresetThatRestoresEveryDef
     ASSERT_FALSE (home.getChildFile (".config").exists());
     auto processor = makeProcessor();
 
-    EXPECT_EQ (processor->presetManager->presetFolder, presetFolder);
+    EXPECT_EQ (processor->getPresetManager().presetFolder, presetFolder);
     EXPECT_EQ (listTree (presetFolder), juce::StringArray ("Default.rcp"));
     EXPECT_FALSE (legacyFolder.exists());
 
@@ -93,7 +93,7 @@ TEST_F (PresetFolderTest, FirstStartWritesOnlyADefaultPresetThatRestoresEveryDef
 
     EXPECT_EQ (currentPresetName (*processor), "Default");
     EXPECT_FALSE ((bool) modifiedFlag (*processor));
-    EXPECT_TRUE (processor->presetManager->presetPaths.isEmpty());
+    EXPECT_TRUE (processor->getPresetManager().presetPaths.isEmpty());
 
     changeEveryParameter (*processor);
     loadFile (*processor, presetFolder.getChildFile ("Default.rcp"));
@@ -236,7 +236,7 @@ TEST_F (PresetFolderTest, SaveDialogProposesTheFirstFreeNewPresetName)
             writeText (presetFolder.getChildFile (name), "x");
 
         dialogs.requests.clear();
-        processor->presetManager->savePresetInternal (nullptr, {});
+        processor->getPresetManager().savePresetInternal (nullptr, {});
 
         ASSERT_EQ (dialogs.requests.size(), 1u);
         const auto& request = dialogs.requests.front();
@@ -250,7 +250,7 @@ TEST_F (PresetFolderTest, SaveDialogProposesTheFirstFreeNewPresetName)
 TEST_F (PresetFolderTest, SavingWritesExactlyTheStateWithItsOwnNameAndACleanFlag)
 {
     auto processor = makeProcessor();
-    auto& state = processor->parameterTree->state;
+    auto& state = processor->getParameterTree().state;
     const auto target = presetFolder.getChildFile ("My Sound.rcp");
 
     state.setProperty ("Current_Selected_Preset", "Something Else", nullptr);
@@ -258,7 +258,7 @@ TEST_F (PresetFolderTest, SavingWritesExactlyTheStateWithItsOwnNameAndACleanFlag
     changeEveryParameter (*processor);
 
     dialogs.answer = target;
-    processor->presetManager->savePresetInternal (nullptr, {});
+    processor->getPresetManager().savePresetInternal (nullptr, {});
 
     EXPECT_EQ (currentPresetName (*processor), "My Sound");
     EXPECT_FALSE ((bool) modifiedFlag (*processor));
@@ -283,7 +283,7 @@ TEST_F (PresetFolderTest, SavingOntoAPresetReplacesItWithoutGrowingOrLeavingFile
         setPlain (*processor, "driveKnob", 0.2f + 0.1f * (float) round);
         ASSERT_TRUE (pumpUntil ([&]
             { return treeHoldsParameterValues (*processor); }));
-        processor->presetManager->savePresetInternal (nullptr, target);
+        processor->getPresetManager().savePresetInternal (nullptr, target);
 
         EXPECT_EQ (bytesOf (target), stateOf (*processor));
     }
@@ -310,10 +310,10 @@ TEST_F (PresetFolderTest, SaveThatDoesNotHappenChangesNothing)
     const auto kept = presetFolder.getChildFile ("Kept.rcp");
     writeText (kept, "the user's preset");
     setPlain (*processor, "driveKnob", 0.7f);
-    processor->parameterTree->state.setProperty ("Current_Selected_Preset", "Working", nullptr);
-    processor->parameterTree->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+    processor->getParameterTree().state.setProperty ("Current_Selected_Preset", "Working", nullptr);
+    processor->getParameterTree().state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
     const auto before = listTree (presetFolder);
-    const auto fileBefore = processor->presetManager->currentPresetFile;
+    const auto fileBefore = processor->getPresetManager().currentPresetFile;
 
     for (const auto& c : cases)
     {
@@ -322,7 +322,7 @@ TEST_F (PresetFolderTest, SaveThatDoesNotHappenChangesNothing)
         dialogs.confirm = c.replace;
         bool finished = false;
 
-        processor->presetManager->savePresetInternal (nullptr, {}, [&] (const juce::File& saved)
+        processor->getPresetManager().savePresetInternal (nullptr, {}, [&] (const juce::File& saved)
             {
                 finished = true;
                 EXPECT_EQ (saved, juce::File()); });
@@ -332,7 +332,7 @@ TEST_F (PresetFolderTest, SaveThatDoesNotHappenChangesNothing)
         EXPECT_EQ (kept.loadFileAsString(), "the user's preset");
         EXPECT_EQ (currentPresetName (*processor), "Working");
         EXPECT_TRUE ((bool) modifiedFlag (*processor));
-        EXPECT_EQ (processor->presetManager->currentPresetFile, fileBefore);
+        EXPECT_EQ (processor->getPresetManager().currentPresetFile, fileBefore);
         EXPECT_NEAR (plain (*processor, "driveKnob"), 0.7f, 1.0e-4f);
     }
 }
@@ -374,7 +374,7 @@ TEST_F (PresetFolderTest, SavedPresetAlwaysGetsThePresetExtension)
         dialogs.answer = presetFolder.getChildFile (c.typed);
         dialogs.confirm = c.replace;
         juce::File saved;
-        processor->presetManager->savePresetInternal (nullptr, {}, [&] (const juce::File& file)
+        processor->getPresetManager().savePresetInternal (nullptr, {}, [&] (const juce::File& file)
             { saved = file; });
 
         if (! presetFolder.getChildFile (c.typed).hasFileExtension (".rcp"))
@@ -390,7 +390,7 @@ TEST_F (PresetFolderTest, SavedPresetAlwaysGetsThePresetExtension)
             EXPECT_EQ (saved, written);
             EXPECT_EQ (bytesOf (written), stateOf (*processor));
             EXPECT_EQ (currentPresetName (*processor), written.getFileNameWithoutExtension());
-            EXPECT_EQ (processor->presetManager->currentPresetFile, written);
+            EXPECT_EQ (processor->getPresetManager().currentPresetFile, written);
             written.deleteFile();
         }
         else
@@ -411,14 +411,14 @@ TEST_F (PresetFolderTest, SaveSkipsTheListenerItWasGiven)
 
     auto processor = makeProcessor();
     CountingListener excluded, other;
-    auto& state = processor->parameterTree->state;
+    auto& state = processor->getParameterTree().state;
     state.addListener (&excluded);
     state.addListener (&other);
     state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
     excluded.changes.clear();
     other.changes.clear();
 
-    processor->presetManager->savePresetInternal (&excluded, presetFolder.getChildFile ("Quiet.rcp"));
+    processor->getPresetManager().savePresetInternal (&excluded, presetFolder.getChildFile ("Quiet.rcp"));
 
     EXPECT_TRUE (excluded.changes.isEmpty());
     EXPECT_EQ (other.changes, juce::StringArray ("Current_Selected_Preset", "Preset_Has_Been_Modified"));
@@ -431,10 +431,10 @@ TEST_F (PresetFolderTest, RenamedPresetKeepsTheNameItWasSavedUnder)
     auto processor = makeProcessor();
     const auto original = presetFolder.getChildFile ("Original.rcp");
     const auto renamed = presetFolder.getChildFile ("Renamed.rcp");
-    processor->presetManager->savePresetInternal (nullptr, original);
+    processor->getPresetManager().savePresetInternal (nullptr, original);
     ASSERT_TRUE (original.moveFileTo (renamed));
 
-    processor->parameterTree->state.setProperty ("Current_Selected_Preset", "Other", nullptr);
+    processor->getParameterTree().state.setProperty ("Current_Selected_Preset", "Other", nullptr);
     loadFile (*processor, renamed);
 
     EXPECT_EQ (currentPresetName (*processor), "Original");
@@ -445,10 +445,10 @@ TEST_F (PresetFolderTest, PresetSavedByOneInstanceRestoresEveryParameterInAnothe
     const auto target = presetFolder.getChildFile ("Everything.rcp");
     auto source = makeProcessor();
     changeEveryParameter (*source);
-    source->presetManager->savePresetInternal (nullptr, target);
+    source->getPresetManager().savePresetInternal (nullptr, target);
 
     auto other = makeProcessor();
-    other->parameterTree->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+    other->getParameterTree().state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
     loadFile (*other, target);
 
     for (const auto& [id, value] : changedValues)
@@ -466,8 +466,8 @@ TEST_F (PresetFolderTest, FilesThatAreNotPresetsChangeNothing)
 {
     auto processor = makeProcessor();
     changeEveryParameter (*processor);
-    processor->parameterTree->state.setProperty ("Current_Selected_Preset", "Mine", nullptr);
-    processor->parameterTree->state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
+    processor->getParameterTree().state.setProperty ("Current_Selected_Preset", "Mine", nullptr);
+    processor->getParameterTree().state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
     const auto before = stateOf (*processor);
     const std::pair<const char*, std::function<void (const juce::File&)>> cases[]{
         { "text", [] (const juce::File& f)
@@ -496,11 +496,11 @@ TEST_F (PresetFolderTest, FilesThatAreNotPresetsChangeNothing)
 TEST_F (PresetFolderTest, MissingListedPresetAsksForAFileToLoad)
 {
     auto processor = makeProcessor();
-    auto& manager = *processor->presetManager;
+    auto& manager = processor->getPresetManager();
     const auto elsewhere = home.getChildFile ("Elsewhere.rcp");
     changeEveryParameter (*processor);
     manager.savePresetInternal (nullptr, elsewhere);
-    processor->parameterTree->state.setProperty ("Current_Selected_Preset", "Before", nullptr);
+    processor->getParameterTree().state.setProperty ("Current_Selected_Preset", "Before", nullptr);
 
     struct Case
     {
@@ -520,7 +520,7 @@ TEST_F (PresetFolderTest, MissingListedPresetAsksForAFileToLoad)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        processor->parameterTree->state.setProperty ("Current_Selected_Preset", "Before", nullptr);
+        processor->getParameterTree().state.setProperty ("Current_Selected_Preset", "Before", nullptr);
         dialogs.requests.clear();
         dialogs.answer = c.answer;
         manager.presetPaths = c.listed;
@@ -570,7 +570,7 @@ TEST_F (PresetFolderTest, FailedSaveLeavesTheOldPresetUntouched)
 {
     auto processor = makeProcessor();
     const auto target = presetFolder.getChildFile ("Precious.rcp");
-    processor->presetManager->savePresetInternal (nullptr, target);
+    processor->getPresetManager().savePresetInternal (nullptr, target);
     const auto original = bytesOf (target);
     ASSERT_GT (original.getSize(), 16u);
 
@@ -581,7 +581,7 @@ TEST_F (PresetFolderTest, FailedSaveLeavesTheOldPresetUntouched)
 
     {
         const ScopedFileSizeLimit limit (16);
-        processor->presetManager->savePresetInternal (nullptr, target);
+        processor->getPresetManager().savePresetInternal (nullptr, target);
     }
 
     EXPECT_EQ (bytesOf (target), original);
@@ -591,14 +591,14 @@ TEST_F (PresetFolderTest, FailedSaveLeavesTheOldPresetUntouched)
     if (geteuid() != 0)
     {
         ASSERT_TRUE (presetFolder.setReadOnly (true));
-        processor->presetManager->savePresetInternal (nullptr, target);
+        processor->getPresetManager().savePresetInternal (nullptr, target);
         ASSERT_TRUE (presetFolder.setReadOnly (false));
 
         EXPECT_EQ (bytesOf (target), original);
         EXPECT_EQ (listTree (presetFolder), juce::StringArray ("Default.rcp", "Precious.rcp"));
     }
 
-    processor->presetManager->savePresetInternal (nullptr, target);
+    processor->getPresetManager().savePresetInternal (nullptr, target);
     EXPECT_EQ (bytesOf (target), stateOf (*processor));
 }
 
@@ -687,13 +687,13 @@ TEST_F (PresetFolderTest, SavingOverAPresetKeepsItsLinkAndPermissionsAndLeavesNo
 
         setPlain (*processor, "driveKnob", 0.6f);
         dialogs.answer = saved;
-        processor->presetManager->savePresetInternal (nullptr, {});
+        processor->getPresetManager().savePresetInternal (nullptr, {});
 
         EXPECT_EQ (bytesOf (target), stateOf (*processor));
         EXPECT_EQ (saved.isSymbolicLink(), wasLink) << "a link stays a link";
         EXPECT_EQ (permissionsOf (target), c.permissions);
         EXPECT_EQ (partialFilesBelow (home), juce::StringArray());
-        EXPECT_EQ (processor->presetManager->currentPresetFile, saved);
+        EXPECT_EQ (processor->getPresetManager().currentPresetFile, saved);
     }
 }
 
@@ -705,7 +705,7 @@ TEST_F (PresetFolderTest, SaveIntoAPathBelowAFileCreatesNothing)
     const auto before = listTree (presetFolder);
 
     dialogs.answer = blocker.getChildFile ("Inside.rcp");
-    processor->presetManager->savePresetInternal (nullptr, {});
+    processor->getPresetManager().savePresetInternal (nullptr, {});
 
     EXPECT_EQ (listTree (presetFolder), before);
     EXPECT_EQ (blocker.loadFileAsString(), "a file, not a folder");

@@ -38,7 +38,7 @@ namespace vexo::test
         for (auto* p : processor.getParameters())
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-            const auto child = processor.parameterTree->state.getChildWithProperty ("id", ranged->paramID);
+            const auto child = processor.getParameterTree().state.getChildWithProperty ("id", ranged->paramID);
 
             if (! child.hasProperty ("value") || (float) child["value"] != plain (processor, ranged->paramID))
                 return false;
@@ -63,12 +63,12 @@ namespace vexo::test
 
     inline juce::String currentPresetName (ZuduzarezAudioProcessor& processor)
     {
-        return processor.parameterTree->state["Current_Selected_Preset"].toString();
+        return processor.getParameterTree().state["Current_Selected_Preset"].toString();
     }
 
     inline juce::var modifiedFlag (ZuduzarezAudioProcessor& processor)
     {
-        return processor.parameterTree->state["Preset_Has_Been_Modified"];
+        return processor.getParameterTree().state["Preset_Has_Been_Modified"];
     }
 
     /** Relative paths of everything below a folder, hidden entries included, sorted. */
@@ -257,7 +257,7 @@ namespace vexo::test
         std::unique_ptr<ZuduzarezAudioProcessor> makeProcessor()
         {
             auto processor = std::make_unique<ZuduzarezAudioProcessor>();
-            processor->presetManager->dialogs = std::make_unique<ScriptedDialogs> (dialogs);
+            processor->getPresetManager().dialogs = std::make_unique<ScriptedDialogs> (dialogs);
             return processor;
         }
 

@@ -153,7 +153,7 @@ TEST_F (PresetFolderTest, DeletingAPresetMovesItToTheTrashOrAsksWhereThereIsNone
     };
 
     auto processor = makeProcessor();
-    auto& manager = *processor->presetManager;
+    auto& manager = processor->getPresetManager();
     const auto blocker = home.getChildFile ("blocker");
 
     for (const auto& c : cases)

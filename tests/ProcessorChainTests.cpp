@@ -173,8 +173,8 @@ TEST (ProcessorChain, StartupFadeRisesOverThreeBlocksAfterPreparation)
             host->prepare();
         }
 
-        EXPECT_EQ (faded.processor->startupFadeBlocks, 3);
-        reference.processor->startupFadeBlocks = 0;
+        EXPECT_EQ (faded.processor->getSignalChain().getStartupFadeBlocks(), 3);
+        reference.processor->getSignalChain().skipStartupFade();
 
         juce::AudioBuffer<float> fadedOut (2, 256), referenceOut (2, 256);
 
@@ -215,20 +215,20 @@ TEST (ProcessorChain, GainRampsLastHalfASecondAndAutoGainOneSecond)
     };
 
     runSamples (23500);
-    EXPECT_TRUE (host.processor->driveGain.isSmoothing());
-    EXPECT_TRUE (host.processor->autoGain.isSmoothing());
+    EXPECT_TRUE (host.processor->getSignalChain().isDriveRamping());
+    EXPECT_TRUE (host.processor->getSignalChain().isAutoGainRamping());
     runSamples (500);
-    EXPECT_FALSE (host.processor->driveGain.isSmoothing()) << "0.5 s is 24000 samples";
-    EXPECT_TRUE (host.processor->autoGain.isSmoothing());
+    EXPECT_FALSE (host.processor->getSignalChain().isDriveRamping()) << "0.5 s is 24000 samples";
+    EXPECT_TRUE (host.processor->getSignalChain().isAutoGainRamping());
     runSamples (23500);
-    EXPECT_TRUE (host.processor->autoGain.isSmoothing());
+    EXPECT_TRUE (host.processor->getSignalChain().isAutoGainRamping());
     runSamples (500);
-    EXPECT_FALSE (host.processor->autoGain.isSmoothing()) << "1.0 s is 48000 samples";
+    EXPECT_FALSE (host.processor->getSignalChain().isAutoGainRamping()) << "1.0 s is 48000 samples";
 
     setPlain (*host.processor, "autoGainButton", 1.0f);
     runSamples (500);
-    EXPECT_TRUE (host.processor->autoGain.isSmoothing()) << "switching auto gain on glides to the fixed gain";
-    EXPECT_FLOAT_EQ (host.processor->autoGain.getGainLinear(), 0.24244878f);
+    EXPECT_TRUE (host.processor->getSignalChain().isAutoGainRamping()) << "switching auto gain on glides to the fixed gain";
+    EXPECT_FLOAT_EQ (host.processor->getSignalChain().getAutoGainTarget(), 0.24244878f);
 }
 
 TEST (ProcessorChain, LowPassStaysStableBelowFortyKilohertz)
@@ -262,8 +262,8 @@ TEST (ProcessorChain, MetersShowTheOutputPeaksAndAgreeOnMono)
         auto signal = host->sine (48000, 500.0);
         host->processInBlocks (signal, 512);
 
-        const auto left = host->processor->outputLevelLeft.load();
-        const auto right = host->processor->outputLevelRight.load();
+        const auto left = host->processor->getMeters().left.load();
+        const auto right = host->processor->getMeters().right.load();
         EXPECT_GT (left, 0.0f);
         EXPECT_LE (left, 2.0f * peak (signal) + 1.0e-6f);
 
@@ -298,40 +298,40 @@ TEST (ModelSelection, EachRateRunsItsOwnPairAndTheBlockRuleFallsBackTo96k)
     {
         ProcessorHarness host (c.rate, 256);
         auto& processor = *host.processor;
-        EXPECT_EQ (processor.activeModels[0], nullptr);
-        EXPECT_FALSE (processor.modelsReady);
+        EXPECT_EQ (processor.getModels().active (0), nullptr);
+        EXPECT_FALSE (processor.getModels().isReady());
 
         host.prepare();
-        EXPECT_EQ (processor.activeModels[0], &processor.modelBanks[0][c.atPreparation]) << c.rate;
-        EXPECT_EQ (processor.activeModels[1], &processor.modelBanks[1][c.atPreparation]) << c.rate;
-        EXPECT_FALSE (processor.modelUsesDrive);
+        EXPECT_EQ (processor.getModels().active (0), &processor.getModels().model (0, (int) c.atPreparation)) << c.rate;
+        EXPECT_EQ (processor.getModels().active (1), &processor.getModels().model (1, (int) c.atPreparation)) << c.rate;
+        EXPECT_FALSE (processor.getModels().usesDrive());
 
         auto signal = host.sine (256, 100.0);
         host.process (signal);
-        EXPECT_EQ (processor.activeModels[0], &processor.modelBanks[0][c.atPreparation]) << "no re-selection without a switch change";
+        EXPECT_EQ (processor.getModels().active (0), &processor.getModels().model (0, (int) c.atPreparation)) << "no re-selection without a switch change";
 
         setPlain (processor, "autoGainButton", 1.0f);
         host.process (signal);
-        EXPECT_EQ (processor.activeModels[0], &processor.modelBanks[0][c.afterAutoGainToggle]) << c.rate;
-        EXPECT_EQ (processor.activeModels[1], &processor.modelBanks[1][c.afterAutoGainToggle]) << c.rate;
-        EXPECT_EQ (processor.startupFadeBlocks, 0) << "a re-selection cancels the start-up fade";
+        EXPECT_EQ (processor.getModels().active (0), &processor.getModels().model (0, (int) c.afterAutoGainToggle)) << c.rate;
+        EXPECT_EQ (processor.getModels().active (1), &processor.getModels().model (1, (int) c.afterAutoGainToggle)) << c.rate;
+        EXPECT_EQ (processor.getSignalChain().getStartupFadeBlocks(), 0) << "a re-selection cancels the start-up fade";
     }
 }
 
 TEST (ModelSelection, BothChannelsOfAPairHoldTheSameModel)
 {
     ProcessorHarness host (48000.0, 256);
-    auto& banks = host.processor->modelBanks;
+    const auto& models = host.processor->getModels();
 
-    for (size_t slot = 0; slot < banks[0].size(); ++slot)
+    for (int slot = 0; slot < ModelBank::numSlots; ++slot)
     {
         std::array<float, 64> left{}, right{};
 
         for (size_t i = 0; i < left.size(); ++i)
             left[i] = right[i] = 0.3f * std::sin (0.2f * (float) i);
 
-        auto a = banks[0][slot];
-        auto b = banks[1][slot];
+        auto a = models.model (0, slot);
+        auto b = models.model (1, slot);
         a.processSamples (left.data(), (int) left.size());
         b.processSamples (right.data(), (int) right.size());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockLoop.h"
 #include "ProcessorTestUtilities.h"
 #include "SettledPreparation.h"
 
@@ -40,9 +41,7 @@ namespace vexo::test
             rest of the chain can be checked sample by sample. */
         void bypassModels()
         {
-            for (auto& bank : processor->modelBanks)
-                for (auto& model : bank)
-                    model = RT_LSTM();
+            processor->getModels().useEverywhere (RT_LSTM());
         }
 
         void process (juce::AudioBuffer<float>& buffer)
@@ -54,21 +53,10 @@ namespace vexo::test
         /** Processes a whole signal in blocks of the given size, in place. */
         void processInBlocks (juce::AudioBuffer<float>& signal, int blockSize)
         {
-            juce::AudioBuffer<float> block (signal.getNumChannels(), blockSize);
-
-            for (int start = 0; start < signal.getNumSamples(); start += blockSize)
-            {
-                const auto n = juce::jmin (blockSize, signal.getNumSamples() - start);
-                block.setSize (signal.getNumChannels(), n, false, false, true);
-
-                for (int c = 0; c < signal.getNumChannels(); ++c)
-                    block.copyFrom (c, 0, signal, c, start, n);
-
-                process (block);
-
-                for (int c = 0; c < signal.getNumChannels(); ++c)
-                    signal.copyFrom (c, start, block, c, 0, n);
-            }
+            vexo::processInBlocks (signal, blockSize, [this] (juce::AudioBuffer<float>& block, int)
+                {
+                    process (block);
+                    return true; });
         }
 
         juce::AudioBuffer<float> sine (int numSamples, double hz, float amplitude = 0.5f) const

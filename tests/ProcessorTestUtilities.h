@@ -30,7 +30,7 @@ namespace vexo::test
 
     inline juce::RangedAudioParameter& parameter (ZuduzarezAudioProcessor& processor, const juce::String& id)
     {
-        auto* p = processor.parameterTree->getParameter (id);
+        auto* p = processor.getParameterTree().getParameter (id);
         jassert (p != nullptr);
         return *p;
     }
@@ -43,6 +43,6 @@ namespace vexo::test
 
     inline float plain (ZuduzarezAudioProcessor& processor, const juce::String& id)
     {
-        return processor.parameterTree->getRawParameterValue (id)->load();
+        return processor.getParameterTree().getRawParameterValue (id)->load();
     }
 } // namespace vexo::test

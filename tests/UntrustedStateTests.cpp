@@ -37,7 +37,7 @@ namespace
         {
             setPlain (*host.processor, "driveKnob", 0.8f);
             setPlain (*host.processor, "lpKnob", 5000.0f);
-            host.processor->parameterTree->state.setProperty ("Current_Selected_Preset", "Mine", nullptr);
+            host.processor->getParameterTree().state.setProperty ("Current_Selected_Preset", "Mine", nullptr);
             letTreeCatchUp();
             before = saved (*host.processor);
         }
@@ -209,7 +209,7 @@ TEST (UntrustedState, RandomSettingsSaveToBytesThatReadBackTheSame)
         for (auto* p : processor.getParameters())
             p->setValueNotifyingHost (random.nextFloat());
 
-        auto state = processor.parameterTree->copyState();
+        auto state = processor.getParameterTree().copyState();
         for (auto child : state)
             child.setProperty ("value", random.nextDouble() * 40000.0 - 20000.0, nullptr);
 
@@ -219,7 +219,7 @@ TEST (UntrustedState, RandomSettingsSaveToBytesThatReadBackTheSame)
         ZuduzarezAudioProcessor next;
         restore (next, first);
         ASSERT_EQ (saved (next), first) << "round " << round << "\n"
-                                        << next.parameterTree->state.toXmlString();
+                                        << next.getParameterTree().state.toXmlString();
     }
 }
 

@@ -1,25 +1,31 @@
 #include "PluginEditor.h"
 
 #include "BinaryData.h"
-#include "engine/PluginProcessor.h"
+#include "editor/EditorLayout.h"
+#include "engine/ParameterTable.h"
 #include "presets/ProcessorPresetManager.h"
 
 #include <cmath>
 #include <functional>
 
-ZuduzarezAudioProcessorEditor::ZuduzarezAudioProcessorEditor (ZuduzarezAudioProcessor& processorToUse,
+namespace parameters = vexo::parameters;
+
+ZuduzarezAudioProcessorEditor::ZuduzarezAudioProcessorEditor (juce::AudioProcessor& processorToUse,
+    juce::AudioProcessorValueTreeState& parameterTree,
+    ProcessorPresetManager& presets,
+    const OutputMeters& meters,
     const juce::PropertiesFile::Options& settingsOptions)
     : juce::AudioProcessorEditor (processorToUse)
     , backgroundImage (juce::ImageCache::getFromMemory (BinaryData::SBack_999x848_png, BinaryData::SBack_999x848_pngSize))
-    , audioProcessor (processorToUse)
-    , presetBox (*processorToUse.presetManager)
-    , outputMeterLeft (&processorToUse.outputLevelLeft)
-    , outputMeterRight (&processorToUse.outputLevelRight)
+    , presetBox (presets)
+    , outputMeterLeft (&meters.left)
+    , outputMeterRight (&meters.right)
 {
-    // Children are added in stacking order: later ones are drawn on top.
-    const auto addKnob = [this] (const juce::String& parameterId, juce::LookAndFeel& look)
+    // Children are added in stacking order: later ones are drawn on top. Each knob is named after
+    // its parameter.
+    const auto addKnob = [this] (const vexo::ParameterSpec& parameter, juce::LookAndFeel& look)
     {
-        auto knob = std::make_unique<juce::Slider> (parameterId);
+        auto knob = std::make_unique<juce::Slider> (parameter.id);
         addAndMakeVisible (*knob);
         knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
         knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 150, 100);
@@ -27,27 +33,29 @@ ZuduzarezAudioProcessorEditor::ZuduzarezAudioProcessorEditor (ZuduzarezAudioProc
         return knob;
     };
 
-    driveKnob = addKnob ("driveKnob", lookAndFeel2A);
-    distruktSlider = addKnob ("distruktSlider", lookAndFeel2B);
+    driveKnob = addKnob (parameters::drive, lookAndFeel2A);
+    distruktSlider = addKnob (parameters::reduction, lookAndFeel2B);
     distruktSlider->setTextValueSuffix (" Hz ");
 
     distruktLabel = std::make_unique<SliderAttachedLabel> (*distruktSlider);
     addAndMakeVisible (*distruktLabel);
 
-    intrimKnob = addKnob ("intrimKnob", lookAndFeel2D);
-    intrimKnob->setTextValueSuffix (" dB");
-    outtrimKnob = addKnob ("outtrimKnob", lookAndFeel2D);
-    outtrimKnob->setTextValueSuffix (" dB");
-    drymixKnob = addKnob ("drymixKnob", lookAndFeel2D);
-    drymixKnob->setTextValueSuffix (" %");
+    intrimKnob = addKnob (parameters::inputTrim, lookAndFeel2D);
+    outtrimKnob = addKnob (parameters::outputTrim, lookAndFeel2D);
+    drymixKnob = addKnob (parameters::dryMix, lookAndFeel2D);
 
     // The small knobs show their value in a bubble while dragged, drawn by the editor so it is
     // not clipped to the knob.
-    for (auto* knob : { intrimKnob.get(), outtrimKnob.get(), drymixKnob.get() })
+    for (const auto& [knob, parameter] : { std::pair{ intrimKnob.get(), &parameters::inputTrim },
+             std::pair{ outtrimKnob.get(), &parameters::outputTrim },
+             std::pair{ drymixKnob.get(), &parameters::dryMix } })
+    {
+        knob->setTextValueSuffix (juce::String (" ") + parameter->unit);
         knob->setPopupDisplayEnabled (true, false, this);
+    }
 
-    lpKnob = addKnob ("lpKnob", lookAndFeel2F);
-    hpKnob = addKnob ("hpKnob", lookAndFeel2G);
+    lpKnob = addKnob (parameters::lowPass, lookAndFeel2F);
+    hpKnob = addKnob (parameters::highPass, lookAndFeel2G);
 
     addAndMakeVisible (presetBox);
     presetBox.setLookAndFeel (&presetLookAndFeel);
@@ -86,16 +94,15 @@ ZuduzarezAudioProcessorEditor::ZuduzarezAudioProcessorEditor (ZuduzarezAudioProc
     addAndMakeVisible (versionLabel);
 
     // Each attachment sets its control from the parameter at once.
-    auto& tree = *audioProcessor.parameterTree;
-    autoGainAttachment = std::make_unique<ButtonAttachment> (tree, "autoGainButton", autoGainButton);
-    monoAttachment = std::make_unique<ButtonAttachment> (tree, "monoButton", monoButton);
-    driveAttachment = std::make_unique<SliderAttachment> (tree, "driveKnob", *driveKnob);
-    distruktAttachment = std::make_unique<SliderAttachment> (tree, "distruktSlider", *distruktSlider);
-    intrimAttachment = std::make_unique<SliderAttachment> (tree, "intrimKnob", *intrimKnob);
-    outtrimAttachment = std::make_unique<SliderAttachment> (tree, "outtrimKnob", *outtrimKnob);
-    drymixAttachment = std::make_unique<SliderAttachment> (tree, "drymixKnob", *drymixKnob);
-    lpAttachment = std::make_unique<SliderAttachment> (tree, "lpKnob", *lpKnob);
-    hpAttachment = std::make_unique<SliderAttachment> (tree, "hpKnob", *hpKnob);
+    autoGainAttachment = std::make_unique<ButtonAttachment> (parameterTree, parameters::autoGain.id, autoGainButton);
+    monoAttachment = std::make_unique<ButtonAttachment> (parameterTree, parameters::stereo.id, monoButton);
+    driveAttachment = std::make_unique<SliderAttachment> (parameterTree, parameters::drive.id, *driveKnob);
+    distruktAttachment = std::make_unique<SliderAttachment> (parameterTree, parameters::reduction.id, *distruktSlider);
+    intrimAttachment = std::make_unique<SliderAttachment> (parameterTree, parameters::inputTrim.id, *intrimKnob);
+    outtrimAttachment = std::make_unique<SliderAttachment> (parameterTree, parameters::outputTrim.id, *outtrimKnob);
+    drymixAttachment = std::make_unique<SliderAttachment> (parameterTree, parameters::dryMix.id, *drymixKnob);
+    lpAttachment = std::make_unique<SliderAttachment> (parameterTree, parameters::lowPass.id, *lpKnob);
+    hpAttachment = std::make_unique<SliderAttachment> (parameterTree, parameters::highPass.id, *hpKnob);
 
     // The attachment gives the slider its rate text but, at the slider's starting value (the
     // rate's minimum), no value change to show it with: the read-out asks for it here.
@@ -173,24 +180,24 @@ void ZuduzarezAudioProcessorEditor::resized()
 
     // Children lay out and paint in design pixels; the transform scales them with the window.
     const std::pair<juce::Component*, juce::Rectangle<int>> layout[] = {
-        { driveKnob.get(), { 93, 452, 287, 276 } },
-        { distruktSlider.get(), { 630, 452, 266, 274 } },
-        { distruktLabel.get(), { 617, 257, 250, 50 } },
-        { intrimKnob.get(), { 33, 22, 55, 55 } },
-        { outtrimKnob.get(), { 101, 22, 55, 55 } },
-        { drymixKnob.get(), { 170, 22, 55, 55 } },
-        { lpKnob.get(), { 248, 158, 121, 144 } },
-        { hpKnob.get(), { 87, 158, 121, 144 } },
-        { &autoGainButton, { 376, 325, 73, 120 } },
-        { &monoButton, { 432, 472, 132, 201 } },
-        { &presetBox, { 319, 35, 230, 55 } },
-        { &saveButton, { 655, 31, 45, 90 } },
-        { &deleteButton, { 696, 31, 45, 90 } },
-        { &previousButton, { 568, 32, 45, 90 } },
-        { &nextButton, { 601, 32, 45, 90 } },
-        { &outputMeterLeft, { 756, 31, 128, 29 } },
-        { &outputMeterRight, { 756, 48, 128, 29 } },
-        { &versionLabel, { 894, 5, 100, 30 } },
+        { driveKnob.get(), EditorLayout::driveKnob },
+        { distruktSlider.get(), EditorLayout::distruktSlider },
+        { distruktLabel.get(), EditorLayout::distruktLabel },
+        { intrimKnob.get(), EditorLayout::intrimKnob },
+        { outtrimKnob.get(), EditorLayout::outtrimKnob },
+        { drymixKnob.get(), EditorLayout::drymixKnob },
+        { lpKnob.get(), EditorLayout::lpKnob },
+        { hpKnob.get(), EditorLayout::hpKnob },
+        { &autoGainButton, EditorLayout::autoGainButton },
+        { &monoButton, EditorLayout::monoButton },
+        { &presetBox, EditorLayout::presetBox },
+        { &saveButton, EditorLayout::saveButton },
+        { &deleteButton, EditorLayout::deleteButton },
+        { &previousButton, EditorLayout::previousButton },
+        { &nextButton, EditorLayout::nextButton },
+        { &outputMeterLeft, EditorLayout::outputMeterLeft },
+        { &outputMeterRight, EditorLayout::outputMeterRight },
+        { &versionLabel, EditorLayout::versionLabel },
     };
 
     const auto scale = juce::AffineTransform::scale (ratio);

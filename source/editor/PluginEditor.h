@@ -9,6 +9,8 @@
 #include "editor/controls/RaruzArerezoSimpleButton.h"
 #include "editor/controls/Retrotogglebutton.h"
 #include "editor/controls/SliderAttachedLabel.h"
+#include "engine/OutputMeters.h"
+#include "engine/ParameterTable.h"
 #include "presets/PresetBox.h"
 #include "presets/PresetLookAndFeel.h"
 
@@ -16,14 +18,12 @@
 
 #include <memory>
 
-class ZuduzarezAudioProcessor;
-
 /** The plug-in window: a bitmap design of 999 × 848 pixels whose controls sit at fixed design
-    bounds and are scaled uniformly with the window, which keeps the design's aspect ratio. The
-    last scale is kept in a settings file shared by every instance on the machine.
+    bounds (EditorLayout.h) and are scaled uniformly with the window, which keeps the design's
+    aspect ratio. The last scale is kept in a settings file shared by every instance on the machine.
 
-    The processor must outlive the editor: the meters read its output levels and the attachments
-    its parameters. [message thread] throughout.
+    The processor and its parts must outlive the editor: the meters read its output levels, the
+    attachments its parameters and the preset box its presets. [message thread] throughout.
 */
 class ZuduzarezAudioProcessorEditor : public juce::AudioProcessorEditor
 {
@@ -31,7 +31,10 @@ public:
     /** `settingsOptions` says where the window scale is kept; the product keeps it in the
         all-users settings file, or the user's when that cannot be written.
     */
-    explicit ZuduzarezAudioProcessorEditor (ZuduzarezAudioProcessor& processorToUse,
+    ZuduzarezAudioProcessorEditor (juce::AudioProcessor& processorToUse,
+        juce::AudioProcessorValueTreeState& parameterTree,
+        ProcessorPresetManager& presets,
+        const OutputMeters& meters,
         const juce::PropertiesFile::Options& settingsOptions = defaultWindowSettingsOptions());
     ~ZuduzarezAudioProcessorEditor() override;
 
@@ -58,7 +61,6 @@ private:
     // drive, and the look-and-feels outlive every control that uses them, except presetBox,
     // which lets go of its look in the destructor.
     juce::Image backgroundImage;
-    ZuduzarezAudioProcessor& audioProcessor;
 
     juce::Label versionLabel;
     PresetBox presetBox;
@@ -74,8 +76,8 @@ private:
     RaruzArerezoSimpleButton deleteButton{ "Delete Button" };
     RaruzArerezoSimpleButton previousButton{ "Previous Preset Button" };
     RaruzArerezoSimpleButton nextButton{ "Next Preset Button" };
-    Retrotogglebutton autoGainButton{ "autoGainButton" };
-    Retrotogglebutton monoButton{ "monoButton" };
+    Retrotogglebutton autoGainButton{ vexo::parameters::autoGain.id };
+    Retrotogglebutton monoButton{ vexo::parameters::stereo.id };
 
     std::unique_ptr<juce::Slider> lpKnob;
     std::unique_ptr<juce::Slider> hpKnob;

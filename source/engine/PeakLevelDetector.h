@@ -5,6 +5,9 @@
 class PeakLevelDetector
 {
 public:
+    /** Silent, and stays so until initialise gives it a rate. */
+    PeakLevelDetector() noexcept = default;
+
     explicit PeakLevelDetector (float sampleRateToUse) noexcept { initialise (sampleRateToUse); }
 
     /** Restarts the envelope at 0 and recomputes the release for a new rate. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 /** Sample-and-hold rate reducer for one channel.
@@ -17,13 +18,38 @@ public:
     /** [audio thread] Rounds the rate to whole hertz; a new target restarts the hold cycle. */
     void setTargetRate (double rate) noexcept;
 
-    /** [audio thread] */
-    float processSample (float x) noexcept;
+    /** [audio thread] Inline: the chain calls it for every sample. */
+    float processSample (float x) noexcept
+    {
+        if (targetRate == sourceRate)
+            return x;
+
+        const auto time = (float) ((double) sampleCounter * sourcePeriod);
+        const auto index = (int32_t) (targetRate * (double) time);
+
+        // Index 0 wraps to the largest unsigned value, so the whole first period passes through.
+        if ((uint32_t) index - 1u >= (uint32_t) heldIndex)
+        {
+            heldSample = x;
+            heldIndex = index;
+        }
+
+        if (++sampleCounter > (uint32_t) sourceRate)
+        {
+            sampleCounter = 0;
+            heldIndex = 0;
+        }
+
+        return heldSample;
+    }
 
     double getTargetRate() const noexcept { return targetRate; }
 
     /** The reduced rate for a reduction amount of 0 (minimumRate) to 1 (the host rate). */
-    static double reducedRate (double hostRate, double minimumRate, float amount) noexcept;
+    static double reducedRate (double hostRate, double minimumRate, float amount) noexcept
+    {
+        return std::min (hostRate, (hostRate - minimumRate) * (double) amount + minimumRate);
+    }
 
     /** Cut-off of the anti-alias low-pass: a third of the whole-hertz reduced rate, remainder dropped. */
     static float antiAliasCutoff (double reducedRate) noexcept;

@@ -2,113 +2,52 @@
 
 #include "ProcessorPresetManager.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <vector>
-
-namespace
-{
-    /** The folder with every link in its path resolved; the path as given when that fails. */
-    juce::File realFolder (const juce::File& folder)
-    {
-        std::error_code error;
-        const auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
-        return error ? folder : juce::File (juce::String (real.string()));
-    }
-
-    bool isSameOrInside (const juce::File& folder, const juce::File& outer)
-    {
-        return folder == outer || folder.isAChildOf (outer);
-    }
-} // namespace
-
 PresetBox::PresetBox (ProcessorPresetManager& managerToUse)
     : juce::ComboBox (juce::String())
     , manager (managerToUse)
-    , presetFolder (managerToUse.presetFolder)
-    , presetExtension (managerToUse.presetExtension)
 {
     setTextWhenNothingSelected ("No Preset Selected");
     setTextWhenNoChoicesAvailable ("No Presets In Directory");
     onChange = [this]
     { loadSelectedPreset(); };
     updateValueRefs();
-    manager.parameterTree->state.addListener (this);
+    manager.parameterTree.state.addListener (this);
     refreshMenu();
 }
 
 PresetBox::~PresetBox()
 {
-    manager.parameterTree->state.removeListener (this);
+    manager.parameterTree.state.removeListener (this);
 }
 
 void PresetBox::refreshMenu()
 {
-    manager.presetPaths.clear();
+    manager.refreshPresetList();
 
     // Without a notification: a rebuild must never load a preset over the sound being worked on.
     clear (juce::dontSendNotification);
-    populateMenu (*getRootMenu(), presetFolder);
+    addToMenu (*getRootMenu(), manager.getPresetList());
     nextItemId = 1;
 
     showCurrentPreset();
 }
 
-void PresetBox::populateMenu (juce::PopupMenu& menu, const juce::File& folder)
+void PresetBox::addToMenu (juce::PopupMenu& menu, const PresetFolderListing& folder)
 {
-    std::set<juce::String> visitedFolders{ realFolder (folder).getFullPathName() };
-    populateMenu (menu, folder, visitedFolders);
-}
-
-void PresetBox::populateMenu (juce::PopupMenu& menu, const juce::File& folder, std::set<juce::String>& visitedFolders)
-{
-    const auto comesBefore = [] (const juce::File& a, const juce::File& b)
-    { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; };
-
-    const auto realPresetFolder = realFolder (presetFolder);
-    std::vector<juce::File> presets;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::yes))
+    for (const auto& subFolder : folder.subFolders)
     {
-        const auto file = entry.getFile();
-
-        // Hidden files are the system's or half-written saves, never presets the user made.
-        if (entry.isHidden() || file.getFileName().startsWithChar ('.'))
-            continue;
-
-        if (file.hasFileExtension (presetExtension))
-        {
-            presets.insert (std::upper_bound (presets.begin(), presets.end(), file, comesBefore), file);
-        }
-        else if (entry.isDirectory())
-        {
-            const auto real = realFolder (file);
-
-            // A link back into the preset folder, or to a folder around it, would list the same
-            // presets again, endlessly for a link to a parent; a real sub-folder is listed in its place.
-            if (file.isSymbolicLink() && (isSameOrInside (real, realPresetFolder) || realPresetFolder.isAChildOf (real)))
-                continue;
-
-            if (! visitedFolders.insert (real.getFullPathName()).second)
-                continue;
-
-            // Filled before this folder's own presets, so IDs, indices and paths stay depth first.
-            juce::PopupMenu subMenu;
-            populateMenu (subMenu, file, visitedFolders);
-            menu.addSubMenu (file.getFileNameWithoutExtension(), subMenu, true);
-        }
+        juce::PopupMenu subMenu;
+        addToMenu (subMenu, subFolder);
+        menu.addSubMenu (subFolder.name, subMenu, true);
     }
 
-    for (const auto& file : presets)
-    {
+    for (const auto& file : folder.presets)
         menu.addItem (nextItemId++, file.getFileNameWithoutExtension(), true, false);
-        manager.presetPaths.add (file.getFullPathName());
-    }
 }
 
 void PresetBox::updateValueRefs()
 {
-    auto& state = manager.parameterTree->state;
+    auto& state = manager.parameterTree.state;
     currentPresetValue.referTo (state.getPropertyAsValue (manager.currentPresetPropertyId, nullptr));
     modifiedValue.referTo (state.getPropertyAsValue (manager.modifiedPropertyId, nullptr));
 }
@@ -158,7 +97,7 @@ int PresetBox::findCurrentPreset()
     if (name.isEmpty())
         return -1;
 
-    auto index = paths.indexOf (presetFolder.getChildFile (name + presetExtension).getFullPathName());
+    auto index = paths.indexOf (manager.presetFolder.getChildFile (name + manager.presetExtension).getFullPathName());
 
     for (int i = 0; index < 0 && i < paths.size(); ++i)
         if (juce::File (paths[i]).getFileNameWithoutExtension() == name)

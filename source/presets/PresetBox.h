@@ -2,11 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <set>
-
 class ProcessorPresetManager;
+struct PresetFolderListing;
 
-/** The preset browser: lists the preset folder as a menu with one sub-menu per sub-folder,
+/** The preset browser: shows the manager's presets as a menu with one sub-menu per sub-folder,
     loads the preset the user picks, shows the current preset with a trailing "*" from the moment
     it is modified, and carries the Save, Delete, Previous and Next operations of the editor's
     buttons. Every operation acts on a preset's file, never on a name that two files may share.
@@ -18,15 +17,9 @@ public:
     explicit PresetBox (ProcessorPresetManager& managerToUse);
     ~PresetBox() override;
 
-    /** Rebuilds the menu from the folder and shows the current preset. A rebuild loads nothing. */
+    /** Has the manager read the preset folder again, rebuilds the menu from its list and shows
+        the current preset. A rebuild loads nothing. */
     void refreshMenu();
-
-    /** Adds the presets and sub-folders of `folder` to `menu`, depth first, and their paths to
-        the manager's list in the same order. Hidden entries are left out, and a linked folder is
-        followed only when it leads outside the preset folder and to a folder not yet listed, so
-        every real folder is read once.
-    */
-    void populateMenu (juce::PopupMenu& menu, const juce::File& folder);
 
     /** Binds the two preset values to the parameter tree's current state node. */
     void updateValueRefs();
@@ -56,7 +49,9 @@ public:
     void selectNextPreset();
 
 private:
-    void populateMenu (juce::PopupMenu& menu, const juce::File& folder, std::set<juce::String>& visitedFolders);
+    /** Adds a folder's sub-folders as sub-menus, then its presets, numbering items depth first
+        as the manager's paths are. */
+    void addToMenu (juce::PopupMenu& menu, const PresetFolderListing& folder);
     void loadSelectedPreset();
     void loadItem (int index);
     void selectItemAt (int index);
@@ -69,8 +64,6 @@ private:
 
     ProcessorPresetManager& manager;
     int nextItemId = 1;
-    juce::File presetFolder;
-    juce::String presetExtension;
     juce::Value modifiedValue;
     juce::Value currentPresetValue;
 

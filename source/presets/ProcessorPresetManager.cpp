@@ -3,7 +3,6 @@
 #include "AtomicFileWriter.h"
 #include "NativePresetDialogs.h"
 #include "UserTrash.h"
-#include "engine/PluginProcessor.h"
 
 namespace
 {
@@ -22,19 +21,19 @@ namespace
     }
 } // namespace
 
-ProcessorPresetManager::ProcessorPresetManager (ZuduzarezAudioProcessor& processorToUse, const juce::File& folder)
+ProcessorPresetManager::ProcessorPresetManager (juce::AudioProcessor& processorToUse, juce::AudioProcessorValueTreeState& parameterTreeToUse, const juce::File& folder)
     : processor (processorToUse)
-    , parameterTree (processorToUse.parameterTree.get())
+    , parameterTree (parameterTreeToUse)
     , presetFolder (folder)
     , dialogs (std::make_unique<NativePresetDialogs>())
-    , changeTracker (*processorToUse.parameterTree, modifiedPropertyId)
+    , changeTracker (parameterTreeToUse, modifiedPropertyId)
 {
-    parameterTree->state.addListener (this);
+    parameterTree.state.addListener (this);
 }
 
 ProcessorPresetManager::~ProcessorPresetManager()
 {
-    parameterTree->state.removeListener (this);
+    parameterTree.state.removeListener (this);
 }
 
 juce::File ProcessorPresetManager::getPresetFolderLocation()
@@ -49,7 +48,7 @@ juce::File ProcessorPresetManager::getLegacyPresetFolderLocation()
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Marrowtone/Presets/Vexo");
 }
 
-std::unique_ptr<ProcessorPresetManager> ProcessorPresetManager::setUp (ZuduzarezAudioProcessor& processor)
+std::unique_ptr<ProcessorPresetManager> ProcessorPresetManager::setUp (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& parameterTree)
 {
     const auto folder = getPresetFolderLocation();
     const auto legacyFolder = getLegacyPresetFolderLocation();
@@ -61,12 +60,12 @@ std::unique_ptr<ProcessorPresetManager> ProcessorPresetManager::setUp (Zuduzarez
         legacyFolder.copyDirectoryTo (folder);
     }
 
-    auto manager = std::make_unique<ProcessorPresetManager> (processor, folder);
+    auto manager = std::make_unique<ProcessorPresetManager> (processor, parameterTree, folder);
 
     if (! folder.exists())
         folder.createDirectory();
 
-    auto& state = manager->parameterTree->state;
+    auto& state = parameterTree.state;
     state.setProperty (manager->currentPresetPropertyId, "Default", nullptr);
     state.setProperty (manager->modifiedPropertyId, false, nullptr);
 
@@ -143,7 +142,7 @@ void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* list
 
 bool ProcessorPresetManager::writePreset (juce::ValueTree::Listener* listenerToExclude, const juce::File& file)
 {
-    auto& state = parameterTree->state;
+    auto& state = parameterTree.state;
     const auto previousName = state[currentPresetPropertyId];
     const auto previousFlag = state[modifiedPropertyId];
     const juce::ScopedValueSetter<bool> naming (isNamingPreset, true);
@@ -154,7 +153,7 @@ bool ProcessorPresetManager::writePreset (juce::ValueTree::Listener* listenerToE
 
     // The tree copies parameter values into itself only on its timer; the preset gets them now,
     // so it holds what the user hears, the last knob turn included.
-    parameterTree->copyState();
+    parameterTree.copyState();
 
     juce::MemoryBlock stateData;
     processor.getStateInformation (stateData);
@@ -170,6 +169,12 @@ bool ProcessorPresetManager::writePreset (juce::ValueTree::Listener* listenerToE
     state.setPropertyExcludingListener (listenerToExclude, currentPresetPropertyId, previousName, nullptr);
     state.setPropertyExcludingListener (listenerToExclude, modifiedPropertyId, previousFlag, nullptr);
     return false;
+}
+
+void ProcessorPresetManager::refreshPresetList()
+{
+    presetList = PresetFolderListing::scan (presetFolder, presetExtension);
+    presetPaths = presetList.allPaths();
 }
 
 void ProcessorPresetManager::loadPreset (int itemIndex, FileCallback onFinished)

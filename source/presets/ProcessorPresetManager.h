@@ -2,17 +2,17 @@
 
 #include "PresetChangeTracker.h"
 #include "PresetDialogs.h"
+#include "PresetFolderListing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 #include <memory>
 
-class ZuduzarezAudioProcessor;
-
-/** Knows the preset folder, the preset extension, the list of preset paths the browser shows and
-    the file of the current preset; writes, applies and deletes presets. Owned by the processor
-    and created right after its parameter tree, which must outlive it. [message thread] throughout.
+/** Knows the preset folder, the preset extension, the presets it holds and the file of the
+    current preset; writes, applies and deletes presets through the processor's own state saving
+    and restoring. Owned by the processor and created right after its parameter tree; both must
+    outlive it. [message thread] throughout.
 
     Questions to the user (which file, replace, delete for good) go through `dialogs` and are
     answered asynchronously; the operations that may ask report their outcome through a callback.
@@ -23,7 +23,7 @@ public:
     /** Told the preset file that was written or applied; an empty file when nothing was. */
     using FileCallback = std::function<void (const juce::File&)>;
 
-    ProcessorPresetManager (ZuduzarezAudioProcessor& processorToUse, const juce::File& folder);
+    ProcessorPresetManager (juce::AudioProcessor& processorToUse, juce::AudioProcessorValueTreeState& parameterTreeToUse, const juce::File& folder);
     ~ProcessorPresetManager() override;
 
     /** The preset set-up of the processor's constructor: copies the older Documents-based folder
@@ -31,7 +31,7 @@ public:
         preset "Default" and writes "Default.rcp" when it is missing.
         Call once, right after the processor's parameter tree exists.
     */
-    static std::unique_ptr<ProcessorPresetManager> setUp (ZuduzarezAudioProcessor& processor);
+    static std::unique_ptr<ProcessorPresetManager> setUp (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& parameterTree);
 
     /** The per-user preset folder. */
     static juce::File getPresetFolderLocation();
@@ -45,6 +45,12 @@ public:
         is not told about the name and flag changes that saving makes.
     */
     void savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File file, FileCallback onFinished = {});
+
+    /** Reads the preset folder again; the list stays as it is until the next refresh. */
+    void refreshPresetList();
+
+    /** The presets found by the last refresh, folder by folder. */
+    const PresetFolderListing& getPresetList() const noexcept { return presetList; }
 
     /** Applies the preset listed at a menu item index through the processor's state restoring,
         asking for a file when the listed one has gone. A file that cannot be read or is not a
@@ -63,11 +69,15 @@ public:
     /** `file` with the preset extension added when it has another or none. */
     juce::File withPresetExtension (const juce::File& file) const;
 
-    ZuduzarezAudioProcessor& processor;
-    juce::AudioProcessorValueTreeState* parameterTree;
+    juce::AudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& parameterTree;
     const juce::Identifier modifiedPropertyId{ "Preset_Has_Been_Modified" };
     const juce::Identifier currentPresetPropertyId{ "Current_Selected_Preset" };
+
+    /** The paths of the listed presets in menu order, as the last refresh found them; loadPreset
+        takes an index into it. */
     juce::StringArray presetPaths;
+
     juce::File presetFolder;
     juce::String presetExtension{ ".rcp" };
 
@@ -85,6 +95,7 @@ private:
     void valueTreeRedirected (juce::ValueTree&) override;
 
     PresetChangeTracker changeTracker;
+    PresetFolderListing presetList;
     juce::File fileBeingApplied;
     bool stateReplaced = false;
     bool isNamingPreset = false;

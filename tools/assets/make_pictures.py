@@ -5,12 +5,14 @@ Run with Debian's interpreter: /usr/bin/python3 tools/assets/make_pictures.py [o
 Needs python3-pil, python3-numpy, fonts-dejavu-core. The output is deterministic.
 
 Everything is drawn at a multiple of its final size and scaled down, which antialiases the
-edges. Design coordinates are those of the 999 x 848 window; the knob centres and control
-bounds below must match the editor's layout, because the background carries the scales and
-labels that sit around and under the controls.
+edges. Design coordinates are those of the 999 x 848 window. The background carries the scales
+and labels that sit around and under the controls, so it reads where they are from the editor's
+own layout table (source/editor/EditorLayout.h), and the ranges the scales show from the
+parameter table (source/engine/ParameterTable.h).
 """
 
 import math
+import re
 import sys
 from pathlib import Path
 
@@ -18,6 +20,41 @@ import numpy as np
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 FONT_DIR = Path("/usr/share/fonts/truetype/dejavu")
+SOURCE_DIR = Path(__file__).resolve().parents[2] / "source"
+
+
+def read_layout():
+    """Control name -> (x, y, width, height) in design pixels, from the editor's layout table."""
+    text = (SOURCE_DIR / "editor" / "EditorLayout.h").read_text()
+    entries = re.findall(r"Rectangle<int>\s+(\w+)\s*\{\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)\s*\}", text)
+    if not entries:
+        sys.exit("no control bounds found in EditorLayout.h")
+    return {name: tuple(int(v) for v in values) for name, *values in entries}
+
+
+def read_parameters():
+    """Parameter name -> (minimum, maximum), and the lowest reduced rate in Hz, from the parameter table."""
+    text = (SOURCE_DIR / "engine" / "ParameterTable.h").read_text()
+    number = r"\s*(-?[\d.]+)f\s*"
+    entries = re.findall(r"ParameterSpec\s+(\w+)\s*\{\s*\"\w+\",\s*\"[^\"]*\"," + number + "," + number + ",", text)
+    lowest_rate = re.search(r"minimumReducedRateHz\s*=" + number + ";", text)
+    if not entries or lowest_rate is None:
+        sys.exit("no parameter ranges found in ParameterTable.h")
+    return {name: (float(lo), float(hi)) for name, lo, hi in entries}, float(lowest_rate.group(1))
+
+
+LAYOUT = read_layout()
+RANGES, LOWEST_REDUCED_RATE = read_parameters()
+
+
+def centre_x(name):
+    x, _, w, _ = LAYOUT[name]
+    return x + w / 2.0
+
+
+def hertz_label(hz):
+    """20 -> "20", 20000 -> "20k"."""
+    return f"{hz / 1000:g}k" if hz >= 1000 else f"{hz:g}"
 
 # Panel palette: a dark charcoal box with cream engraving and amber/red accents.
 PANEL = (36, 37, 41)
@@ -365,13 +402,25 @@ def key_strip(kind):
 # ---------------------------------------------------------------------------------------------
 # Background
 
-# Knob centres and scales in design coordinates (control bounds plus the centre of the knob
-# inside its picture).
-DRIVE_CENTRE = (93 + 143.5, 452 + 138.0)
-RATE_CENTRE = (630 + 133.0, 452 + 137.0)
-HP_CENTRE = (87 + 60.5, 158 + 58.0)
-LP_CENTRE = (248 + 60.5, 158 + 58.0)
-SMALL_KNOB_CENTRES = [(33 + 27.5, 22 + 27.5), (101 + 27.5, 22 + 27.5), (170 + 27.5, 22 + 27.5)]
+# Where each knob picture has its knob's centre, in pixels of the picture.
+DRIVE_KNOB_CENTRE = (143.5, 138.0)
+RATE_KNOB_CENTRE = (133.0, 137.0)
+FILTER_KNOB_CENTRE = (60.5, 58.0)
+
+
+def knob_centre(name, centre_in_picture=None):
+    """A knob's centre in design coordinates: its bounds plus the centre inside its picture (the
+    middle of the bounds when the picture has no offset of its own)."""
+    x, y, w, h = LAYOUT[name]
+    cx, cy = centre_in_picture if centre_in_picture else (w / 2.0, h / 2.0)
+    return (x + cx, y + cy)
+
+
+DRIVE_CENTRE = knob_centre("driveKnob", DRIVE_KNOB_CENTRE)
+RATE_CENTRE = knob_centre("distruktSlider", RATE_KNOB_CENTRE)
+HP_CENTRE = knob_centre("hpKnob", FILTER_KNOB_CENTRE)
+LP_CENTRE = knob_centre("lpKnob", FILTER_KNOB_CENTRE)
+SMALL_KNOB_CENTRES = [knob_centre(name) for name in ("intrimKnob", "outtrimKnob", "drymixKnob")]
 
 
 def brushed_panel(size, seed):
@@ -451,27 +500,33 @@ def background():
 
     for (cx, cy), text in zip(SMALL_KNOB_CENTRES, ("INPUT", "OUTPUT", "MIX")):
         engraved_text(d, (cx * ss, 90 * ss), text, f_small)
-    engraved_text(d, (434 * ss, 22 * ss), "PRESET", f_small)
-    recess(image, (319, 35, 549, 90), ss, radius=5, fill=(12, 13, 16))
-    for x, text in ((590.5, "PREV"), (623.5, "NEXT"), (677.5, "SAVE"), (718.5, "DELETE")):
-        engraved_text(d, (x * ss, 90 * ss), text, f_small)
-    engraved_text(d, (820 * ss, 22 * ss), "OUTPUT", f_small)
-    recess(image, (752, 34, 888, 73), ss, radius=4, fill=(14, 14, 17))
-    engraved_text(d, (746 * ss, 45.5 * ss), "L", f_small)
-    engraved_text(d, (746 * ss, 62.5 * ss), "R", f_small)
+    px, py, pw, ph = LAYOUT["presetBox"]
+    engraved_text(d, (centre_x("presetBox") * ss, 22 * ss), "PRESET", f_small)
+    recess(image, (px, py, px + pw, py + ph), ss, radius=5, fill=(12, 13, 16))
+    for name, text in (("previousButton", "PREV"), ("nextButton", "NEXT"), ("saveButton", "SAVE"), ("deleteButton", "DELETE")):
+        engraved_text(d, (centre_x(name) * ss, 90 * ss), text, f_small)
+    # The meters light rows 6 to 21 of their bounds (meter_strip); the window frames those rows.
+    lx, ly, lw, _ = LAYOUT["outputMeterLeft"]
+    rx, ry, _, _ = LAYOUT["outputMeterRight"]
+    engraved_text(d, (centre_x("outputMeterLeft") * ss, 22 * ss), "OUTPUT", f_small)
+    recess(image, (lx - 4, ly + 3, lx + lw + 4, ry + 25), ss, radius=4, fill=(14, 14, 17))
+    engraved_text(d, ((lx - 10) * ss, (ly + 14.5) * ss), "L", f_small)
+    engraved_text(d, ((rx - 10) * ss, (ry + 14.5) * ss), "R", f_small)
 
     # Filter section.
     d.rounded_rectangle([58 * ss, 128 * ss, 398 * ss, 312 * ss], radius=10 * ss, outline=(62, 63, 68, 255), width=1 * ss)
     engraved_text(d, (228 * ss, 140 * ss), "FILTER", f_small)
-    scale(d, HP_CENTRE, 42, 48, 6, ss, ("20", "", "", "", "", "500"), 60, f_small)
-    scale(d, LP_CENTRE, 42, 48, 6, ss, ("100", "", "", "", "", "20k"), 60, f_small)
-    engraved_text(d, (HP_CENTRE[0] * ss, 292 * ss), "HIGH PASS", f_label)
-    engraved_text(d, (LP_CENTRE[0] * ss, 292 * ss), "LOW PASS", f_label)
+    for centre, (lowest, highest) in ((HP_CENTRE, RANGES["highPass"]), (LP_CENTRE, RANGES["lowPass"])):
+        scale(d, centre, 42, 48, 6, ss, (hertz_label(lowest), "", "", "", "", hertz_label(highest)), 60, f_small)
+    _, hy, _, hh = LAYOUT["hpKnob"]
+    engraved_text(d, (HP_CENTRE[0] * ss, (hy + hh - 10) * ss), "HIGH PASS", f_label)
+    engraved_text(d, (LP_CENTRE[0] * ss, (hy + hh - 10) * ss), "LOW PASS", f_label)
 
     # Auto gain, between the filter section and the drive knob.
-    engraved_text(d, (412.5 * ss, 318 * ss), "AUTO GAIN", f_small)
-    engraved_text(d, (463 * ss, 365 * ss), "ON", f_small, anchor="lm")
-    engraved_text(d, (463 * ss, 429 * ss), "OFF", f_small, anchor="lm")
+    ax, ay, aw, _ = LAYOUT["autoGainButton"]
+    engraved_text(d, (centre_x("autoGainButton") * ss, (ay - 7) * ss), "AUTO GAIN", f_small)
+    engraved_text(d, ((ax + aw + 14) * ss, (ay + 40) * ss), "ON", f_small, anchor="lm")
+    engraved_text(d, ((ax + aw + 14) * ss, (ay + 104) * ss), "OFF", f_small, anchor="lm")
 
     # Logo block with the accent stripes of old studio gear.
     for i, colour in enumerate((RED, ORANGE, AMBER)):
@@ -482,19 +537,22 @@ def background():
     engraved_text(d, (475 * ss, 210 * ss), "NEURAL 12-BIT SAMPLER", f_small, anchor="ls")
 
     # Rate read-out and the reducer's knob.
-    engraved_text(d, (742 * ss, 236 * ss), "SAMPLE RATE", f_label)
-    recess(image, (609, 250, 875, 314), ss, radius=6, fill=LCD_GLASS)
+    rx, ry, rw, rh = LAYOUT["distruktLabel"]
+    engraved_text(d, (centre_x("distruktLabel") * ss, (ry - 21) * ss), "SAMPLE RATE", f_label)
+    recess(image, (rx - 8, ry - 7, rx + rw + 8, ry + rh + 7), ss, radius=6, fill=LCD_GLASS)
     glass = Image.new("RGBA", size, (0, 0, 0, 0))
-    ImageDraw.Draw(glass).rounded_rectangle([612 * ss, 253 * ss, 872 * ss, 270 * ss], radius=5 * ss, fill=(120, 170, 210, 14))
+    ImageDraw.Draw(glass).rounded_rectangle([(rx - 5) * ss, (ry - 4) * ss, (rx + rw + 5) * ss, (ry + 13) * ss], radius=5 * ss, fill=(120, 170, 210, 14))
     image.alpha_composite(glass)
 
-    engraved_text(d, (236.5 * ss, 426 * ss), "DRIVE", f_section)
+    big_knobs_top = LAYOUT["driveKnob"][1]
+    engraved_text(d, (DRIVE_CENTRE[0] * ss, (big_knobs_top - 26) * ss), "DRIVE", f_section)
     scale(d, DRIVE_CENTRE, 112, 124, 11, ss, [str(i) for i in range(11)], 136, f_scale, minor=1)
-    engraved_text(d, (RATE_CENTRE[0] * ss, 426 * ss), "DISTRUKT", f_section)
-    scale(d, RATE_CENTRE, 106, 118, 11, ss, ("2k", "", "", "", "", "", "", "", "", "", "MAX"), 130, f_scale, minor=1)
+    engraved_text(d, (RATE_CENTRE[0] * ss, (big_knobs_top - 26) * ss), "DISTRUKT", f_section)
+    scale(d, RATE_CENTRE, 106, 118, 11, ss, (hertz_label(LOWEST_REDUCED_RATE),) + ("",) * 9 + ("MAX",), 130, f_scale, minor=1)
 
-    engraved_text(d, (498 * ss, 462 * ss), "STEREO", f_label)
-    engraved_text(d, (498 * ss, 686 * ss), "MONO", f_label)
+    _, my, _, mh = LAYOUT["monoButton"]
+    engraved_text(d, (centre_x("monoButton") * ss, (my - 10) * ss), "STEREO", f_label)
+    engraved_text(d, (centre_x("monoButton") * ss, (my + mh + 13) * ss), "MONO", f_label)
 
     # Signal path printed along the middle, as on the lid of a rack unit.
     path = "IN  \u25b8  DRIVE  \u25b8  RATE  \u25b8  MACHINE  \u25b8  FILTER  \u25b8  OUT"
@@ -525,10 +583,10 @@ def main():
     out.mkdir(parents=True, exist_ok=True)
     pictures = {
         "SBack_999x848.png": background,
-        "PreAmp_Knob_287x276.png": lambda: big_knob_strip((287, 276), (143.5, 138.0), 100, 76, RED),
-        "SR_Knob_266x274.png": lambda: big_knob_strip((266, 274), (133.0, 137.0), 94, 72, AMBER),
+        "PreAmp_Knob_287x276.png": lambda: big_knob_strip((287, 276), DRIVE_KNOB_CENTRE, 100, 76, RED),
+        "SR_Knob_266x274.png": lambda: big_knob_strip((266, 274), RATE_KNOB_CENTRE, 94, 72, AMBER),
         "knob_bidirectional.png": bidirectional_knob_strip,
-        "Hp_Knob_121x144.png": lambda: big_knob_strip((121, 144), (60.5, 58.0), 38, 28, ENGRAVE, ss=4),
+        "Hp_Knob_121x144.png": lambda: big_knob_strip((121, 144), FILTER_KNOB_CENTRE, 38, 28, ENGRAVE, ss=4),
         "VU meter_single_207x29px.png": meter_strip,
         "Save_60x60.png": lambda: key_strip("save"),
         "Delete_60x60.png": lambda: key_strip("delete"),

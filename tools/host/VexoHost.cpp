@@ -7,33 +7,25 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "BlockLoop.h"
 #include "SettledPreparation.h"
+#include "engine/ParameterTable.h"
 
 #include <iostream>
 
 namespace
 {
-    struct ExpectedParameter
+    // What a host must see, in index order: the plug-in's own parameter table.
+    const auto& expectedParameters = vexo::parameters::hostOrder;
+
+    const vexo::ParameterSpec* findSpec (const juce::String& id)
     {
-        const char* name;
-        juce::NormalisableRange<float> range;
-        float defaultValue;
-    };
+        for (const auto* spec : expectedParameters)
+            if (id == spec->id)
+                return spec;
 
-    // What a host must see, in index order.
-    const std::vector<ExpectedParameter> expectedParameters{
-        { "Drive", { 0.15f, 1.0f, 0.0001f, 0.3f }, 0.1507f },
-        { "distrukt", { 0.0f, 1.0f, 0.0001f, 1.0f }, 1.0f },
-        { "Input Adj", { -12.0f, 12.0f, 0.1f, 1.0f }, 0.0f },
-        { "Output Adj", { -12.0f, 12.0f, 0.1f, 1.0f }, 0.0f },
-        { "Dry Mix", { 0.0f, 100.0f, 0.001f, 1.0f }, 100.0f },
-        { "Low Pass", { 100.0f, 20000.0f, 0.1f, 1.0f }, 20000.0f },
-        { "High Pass", { 20.0f, 500.0f, 0.1f, 1.0f }, 20.0f },
-        { "AutoGain", { 0.0f, 1.0f, 1.0f, 1.0f }, 0.0f },
-        { "MonoSwitch", { 0.0f, 1.0f, 1.0f, 1.0f }, 1.0f },
-    };
-
-    const juce::StringArray parameterIds{ "driveKnob", "distruktSlider", "intrimKnob", "outtrimKnob", "drymixKnob", "lpKnob", "hpKnob", "autoGainButton", "monoButton" };
+        return nullptr;
+    }
 
     int fail (const juce::String& message)
     {
@@ -43,9 +35,9 @@ namespace
 
     /** A plain value as the host-side parameter's normalised value: VST3 carries our skewed range,
         LV2 publishes a plain linear one. */
-    float toNormalised (const ExpectedParameter& expected, float plain, bool skewedRange)
+    float toNormalised (const vexo::ParameterSpec& expected, float plain, bool skewedRange)
     {
-        const auto& range = expected.range;
+        const auto range = expected.range();
         return skewedRange ? range.convertTo0to1 (plain) : (plain - range.start) / (range.end - range.start);
     }
 
@@ -188,7 +180,7 @@ namespace
 
         for (size_t i = 0; i < expectedParameters.size(); ++i)
         {
-            const auto& expected = expectedParameters[i];
+            const auto& expected = *expectedParameters[i];
             juce::AudioProcessorParameter* parameter = nullptr;
 
             for (int j = 0; j < ours.size(); ++j)
@@ -285,12 +277,12 @@ namespace
 
         for (const auto& setting : settings)
         {
-            const auto index = parameterIds.indexOf (setting.upToFirstOccurrenceOf ("=", false, false));
+            const auto* spec = findSpec (setting.upToFirstOccurrenceOf ("=", false, false));
 
-            if (index < 0)
+            if (spec == nullptr)
                 return fail ("unknown parameter in " + setting);
 
-            const auto& expected = expectedParameters[(size_t) index];
+            const auto& expected = *spec;
             auto* parameter = findByName (plugin, expected.name);
 
             if (parameter == nullptr)
@@ -303,22 +295,11 @@ namespace
         plugin.setPlayConfigDetails (channels, channels, reader->sampleRate, blockSize);
         vexo::prepareSettled (plugin, reader->sampleRate, blockSize);
 
-        juce::AudioBuffer<float> block (channels, blockSize);
         juce::MidiBuffer midi;
-
-        for (int start = 0; start < length; start += blockSize)
-        {
-            const auto n = juce::jmin (blockSize, length - start);
-            block.setSize (channels, n, false, false, true);
-
-            for (int c = 0; c < channels; ++c)
-                block.copyFrom (c, 0, audio, c, start, n);
-
-            plugin.processBlock (block, midi);
-
-            for (int c = 0; c < channels; ++c)
-                audio.copyFrom (c, start, block, c, 0, n);
-        }
+        vexo::processInBlocks (audio, blockSize, [&] (juce::AudioBuffer<float>& block, int)
+            {
+                plugin.processBlock (block, midi);
+                return true; });
 
         plugin.releaseResources();
 

@@ -1,5 +1,6 @@
 #include "BlockRenderer.h"
 
+#include "BlockLoop.h"
 #include "RenderError.h"
 #include "SettledPreparation.h"
 
@@ -29,39 +30,30 @@ namespace vexo::render
         const std::function<void (double)>& progress,
         const std::function<bool()>& shouldStop)
     {
-        const auto channels = clip.samples.getNumChannels();
         const auto length = clip.samples.getNumSamples();
-
-        // The host's buffer: the processor sees the same kind of separate block a host hands it.
-        juce::AudioBuffer<float> block (channels, blockSize);
         juce::MidiBuffer midi;
         RenderTiming timing;
         const auto progressEvery = std::max (1, (int) (clip.sampleRate / 10.0) / blockSize);
         int blocksDone = 0;
 
-        for (int start = 0; start < length; start += blockSize)
-        {
-            if (shouldStop && shouldStop())
+        const auto finished = vexo::processInBlocks (clip.samples, blockSize, [&] (juce::AudioBuffer<float>& block, int start)
             {
-                timing.stopped = true;
-                return timing;
-            }
+                if (shouldStop && shouldStop())
+                    return false;
 
-            const auto n = std::min (blockSize, length - start);
-            block.setSize (channels, n, false, false, true);
+                const auto begin = std::chrono::steady_clock::now();
+                processor.processBlock (block, midi);
+                timing.processingSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count();
 
-            for (int c = 0; c < channels; ++c)
-                block.copyFrom (c, 0, clip.samples, c, start, n);
+                if (++blocksDone % progressEvery == 0)
+                    progress ((double) (start + block.getNumSamples()) / length);
 
-            const auto begin = std::chrono::steady_clock::now();
-            processor.processBlock (block, midi);
-            timing.processingSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count();
+                return true; });
 
-            for (int c = 0; c < channels; ++c)
-                clip.samples.copyFrom (c, start, block, c, 0, n);
-
-            if (++blocksDone % progressEvery == 0)
-                progress ((double) (start + n) / length);
+        if (! finished)
+        {
+            timing.stopped = true;
+            return timing;
         }
 
         progress (1.0);

@@ -175,8 +175,8 @@ namespace
             report.latencySamples = processor.getLatencySamples();
             report.in = Levels::measure (dryClip.samples);
             report.out = Levels::measure (clip.samples);
-            report.meterLeft = processor.outputLevelLeft.load();
-            report.meterRight = processor.outputLevelRight.load();
+            report.meterLeft = processor.getMeters().left.load();
+            report.meterRight = processor.getMeters().right.load();
             report.processingSeconds = timing.processingSeconds;
             std::cout << formatSummary (report) << std::flush;
         }

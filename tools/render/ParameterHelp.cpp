@@ -1,23 +1,23 @@
 #include "ParameterHelp.h"
 
-#include <map>
+#include "engine/ParameterTable.h"
 
 namespace vexo::render
 {
     namespace
     {
-        /** The tree's labels are the IDs hosts show, so the units a user types values in are kept
-            here; ranges, names and defaults all come from the tree itself. */
-        const std::map<juce::String, juce::String> unitsById{
-            { "intrimKnob", "dB" },
-            { "outtrimKnob", "dB" },
-            { "drymixKnob", "%" },
-            { "lpKnob", "Hz" },
-            { "hpKnob", "Hz" },
-            { "distruktSlider", "(0 = lowest reduced rate, 1 = the file's rate)" },
-            { "autoGainButton", "(0 off, 1 on)" },
-            { "monoButton", "(0 off, 1 on)" },
-        };
+        /** What a plain value of the parameter is in, as a user types it after --set. */
+        juce::String unitOf (const juce::String& id)
+        {
+            if (id == vexo::parameters::reduction.id)
+                return "(0 = lowest reduced rate, 1 = the file's rate)";
+
+            for (const auto* spec : vexo::parameters::hostOrder)
+                if (id == spec->id)
+                    return spec->isSwitch ? "(0 off, 1 on)" : spec->unit;
+
+            return {};
+        }
 
         juce::String plain (float value)
         {
@@ -37,11 +37,11 @@ namespace vexo::render
                 continue;
 
             const auto& range = ranged->getNormalisableRange();
-            const auto unit = unitsById.count (ranged->getParameterID()) > 0 ? " " + unitsById.at (ranged->getParameterID()) : juce::String();
+            const auto unit = unitOf (ranged->getParameterID());
             const auto defaultValue = range.convertFrom0to1 (ranged->getDefaultValue());
 
             text << "    " << ranged->getParameterID().paddedRight (' ', 16) << ranged->getName (32).paddedRight (' ', 12)
-                 << plain (range.start) << " to " << plain (range.end) << unit << ", default " << plain (defaultValue) << "\n";
+                 << plain (range.start) << " to " << plain (range.end) << (unit.isEmpty() ? juce::String() : " " + unit) << ", default " << plain (defaultValue) << "\n";
         }
 
         return text;

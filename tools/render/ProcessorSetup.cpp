@@ -5,17 +5,10 @@
 #include "engine/ParameterEntries.h"
 #include "engine/StateStream.h"
 
-#include <array>
-
 namespace vexo::render
 {
     namespace
     {
-        // The embedded documents in bank slot order.
-        const std::array<const char*, ZuduzarezAudioProcessor::numModelSlots> embeddedModelNames{
-            "S950_44.json", "S950_48.json", "S950_88.json", "S950_96.json", "SP1200_192.json"
-        };
-
         juce::MemoryBlock readWholeFile (const juce::File& file, const juce::String& what)
         {
             if (! file.existsAsFile())
@@ -56,7 +49,7 @@ namespace vexo::render
         const std::vector<ParameterSetting>& settings,
         const std::function<void (const juce::String&)>& warn)
     {
-        auto& tree = *processor.parameterTree;
+        auto& tree = processor.getParameterTree();
 
         for (const auto& setting : settings)
             if (tree.getParameter (setting.id) == nullptr)
@@ -99,9 +92,7 @@ namespace vexo::render
             throw RenderError ((document.getFullPathName() + ": not a usable model document: " + juce::String (error.what())).toStdString());
         }
 
-        for (auto& bank : processor.modelBanks)
-            for (auto& slot : bank)
-                slot = *model;
+        processor.getModels().useEverywhere (*model);
     }
 
     void applyOptions (ZuduzarezAudioProcessor& processor,
@@ -119,18 +110,14 @@ namespace vexo::render
 
     juce::String activeModelName (const ZuduzarezAudioProcessor& processor, const juce::String& customModel)
     {
-        const auto* active = processor.activeModels[0];
+        const auto slot = processor.getModels().getActiveSlot();
 
-        if (active == nullptr)
+        if (slot < 0)
             return "none (not prepared)";
 
         if (customModel.isNotEmpty())
             return customModel;
 
-        for (size_t slot = 0; slot < embeddedModelNames.size(); ++slot)
-            if (active == &processor.modelBanks[0][slot])
-                return embeddedModelNames[slot];
-
-        return "unknown";
+        return ModelBank::documents[(size_t) slot].fileName;
     }
 } // namespace vexo::render

@@ -29,7 +29,7 @@ namespace vexo::render
         const RenderOptions& options,
         const std::function<void (const juce::String&)>& warn);
 
-    /** The file name of the document the prepared processor runs on its left channel ("S950_48.json"),
-        found by which bank slot its active model is; `customModel` names the --model document. */
+    /** The file name of the document the prepared processor runs ("S950_48.json"), found by the
+        bank slot in use; `customModel` names the --model document. */
     juce::String activeModelName (const ZuduzarezAudioProcessor& processor, const juce::String& customModel = {});
 } // namespace vexo::render

@@ -1,6 +1,7 @@
 #include "CustomLookAndFeel2A.h"
 
 #include "BinaryData.h"
+#include "engine/ParameterTable.h"
 
 #include <cmath>
 
@@ -11,7 +12,7 @@ CustomLookAndFeel2A::CustomLookAndFeel2A()
 
 int CustomLookAndFeel2A::skewedFrame (double proportion)
 {
-    const auto skewed = std::pow ((float) juce::jlimit (0.0, 1.0, proportion), 0.3f);
+    const auto skewed = std::pow ((float) juce::jlimit (0.0, 1.0, proportion), vexo::parameters::drive.skew);
     return (int) std::ceil (skewed * 119.0f);
 }
 

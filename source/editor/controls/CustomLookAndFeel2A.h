@@ -10,7 +10,7 @@ class CustomLookAndFeel2A : public FilmStripKnobLookAndFeel
 public:
     CustomLookAndFeel2A();
 
-    /** ceil (p^0.3 × 119) in single precision: the same curve as the drive parameter's skew. */
+    /** ceil (p^skew × 119) in single precision, with the drive parameter's own skew. */
     static int skewedFrame (double proportion);
 
 protected:

@@ -27,7 +27,7 @@ void FilmStripComponent::paint (juce::Graphics& g)
     if (filmstrip.isNull())
         return;
 
-    // The audio thread writes the level once per sample; any recent value will do here.
+    // The audio thread publishes the level once per block; any recent value will do here.
     const auto frame = frameForValue (valueSource->load (std::memory_order_relaxed), numFrames);
     const auto frameHeight = filmstrip.getHeight() / (int) numFrames;
 

@@ -1,0 +1,270 @@
+#include "SignalChain.h"
+
+#include "engine/AutoGain.h"
+#include "engine/ParameterTable.h"
+#include "engine/Quantiser.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+namespace
+{
+    using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
+
+    constexpr double rampSeconds = 0.5;
+    constexpr double autoGainRampSeconds = 1.0;
+    constexpr float dcBlockerHz = 10.0f;
+    constexpr float highPassOffsetHz = 10.0f;
+    constexpr int startupFadeLength = 3;
+
+    /** First-order low-pass cut-off kept just below Nyquist, where the filter would turn unstable
+        (only reachable at host rates below 40 kHz). */
+    inline float stableLowPassHz (float hz, double sampleRate) noexcept
+    {
+        return std::min (hz, (float) (sampleRate * 0.5 * 0.99));
+    }
+} // namespace
+
+SignalChain::SignalChain (ModelBank& modelsToUse)
+    : models (modelsToUse)
+{
+}
+
+void SignalChain::prepare (double sampleRate, int maximumBlockSize, int numChannels)
+{
+    const auto blockSize = juce::jmax (1, maximumBlockSize);
+
+    dcBlocker.setCoefficients (ArrayCoefficients::makeHighPass (sampleRate, dcBlockerHz));
+
+    for (auto& reducer : sampleReducers)
+        reducer.setSourceRate (sampleRate);
+
+    reducedRateInUse = std::numeric_limits<double>::quiet_NaN();
+
+    preparedSampleRate = (float) sampleRate;
+    models.selectForPreparation (sampleRate);
+
+    antiAliasState = {};
+    lowPassState = {};
+    highPassState = {};
+    dcBlockerState = {};
+    dryDelays = {};
+
+    // Worked out again for the first block, at whatever rate the host then gives.
+    for (auto* tuned : { &antiAlias, &lowPass, &highPass })
+        *tuned = {};
+
+    meters.prepare (sampleRate);
+
+    for (auto* gain : { &inputTrimGain, &driveGain, &outputTrimGain, &dryGain, &wetGain })
+        gain->reset (sampleRate, rampSeconds);
+
+    autoGain.reset (sampleRate, autoGainRampSeconds);
+
+    if (dryBuffer.getNumChannels() != numChannels || dryBuffer.getNumSamples() != blockSize)
+        dryBuffer.setSize (numChannels, blockSize);
+
+    for (auto& scratch : gainScratch)
+        scratch.resize ((size_t) blockSize);
+
+    startupFadeBlocks = startupFadeLength;
+}
+
+void SignalChain::tuneFilters (double sampleRate, float lowPassHz, float highPassHz, float antiAliasHz) noexcept
+{
+    const auto tune = [sampleRate] (TunedSection& tuned, float hz, auto makeCoefficients)
+    {
+        if (tuned.sampleRate == sampleRate && tuned.hz == hz)
+            return;
+
+        tuned.section.setCoefficients (makeCoefficients (sampleRate, hz));
+        tuned.sampleRate = sampleRate;
+        tuned.hz = hz;
+    };
+
+    tune (highPass, highPassHz, ArrayCoefficients::makeFirstOrderHighPass);
+    tune (lowPass, stableLowPassHz (lowPassHz, sampleRate), ArrayCoefficients::makeFirstOrderLowPass);
+    tune (antiAlias, antiAliasHz, ArrayCoefficients::makeFirstOrderLowPass);
+}
+
+void SignalChain::setTargets (const ChainSettings& settings) noexcept
+{
+    const auto remember = [] (Remembered& remembered, float setting, auto convert)
+    {
+        if (remembered.setting != setting)
+        {
+            remembered.value = convert (setting);
+            remembered.setting = setting;
+        }
+
+        return remembered.value;
+    };
+
+    const auto decibelsToGain = [] (float db)
+    { return juce::Decibels::decibelsToGain (db); };
+
+    if (autoGainLinearIsOn != settings.autoGainOn)
+    {
+        autoGainLinearIsOn = settings.autoGainOn;
+        autoGainLinear.setting = std::numeric_limits<float>::quiet_NaN();
+    }
+
+    const auto mix = settings.dryMixPercent / 100.0f;
+
+    inputTrimGain.setTarget (remember (inputTrimLinear, settings.inputTrimDb, decibelsToGain));
+    driveGain.setTarget (settings.drive);
+    autoGain.setTarget (remember (autoGainLinear, settings.drive, [&settings] (float drive)
+        { return vexo::autoGainTarget (settings.autoGainOn, drive); }));
+    wetGain.setTarget (mix);
+    dryGain.setTarget (1.0f - mix);
+    outputTrimGain.setTarget (remember (outputTrimLinear, settings.outputTrimDb, decibelsToGain));
+}
+
+SignalChain::BlockGains SignalChain::nextGains (int numSamples) noexcept
+{
+    return { inputTrimGain.nextRun (gainScratch[0].data(), numSamples),
+        driveGain.nextRun (gainScratch[1].data(), numSamples),
+        autoGain.nextRun (gainScratch[2].data(), numSamples),
+        wetGain.nextRun (gainScratch[3].data(), numSamples),
+        dryGain.nextRun (gainScratch[4].data(), numSamples),
+        outputTrimGain.nextRun (gainScratch[5].data(), numSamples) };
+}
+
+void SignalChain::process (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs, const ChainSettings& settings) noexcept
+{
+    jassert (buffer.getNumChannels() == numOutputs && numOutputs >= 1 && numOutputs <= 2);
+
+    const auto n = buffer.getNumSamples();
+    const auto reducedRate = SampleReducer::reducedRate (settings.hostRate, (double) vexo::parameters::minimumReducedRateHz, settings.reduction);
+
+    if (reducedRate != reducedRateInUse)
+    {
+        for (auto& reducer : sampleReducers)
+            reducer.setTargetRate (reducedRate);
+
+        reducedRateInUse = reducedRate;
+        antiAliasCutoffHz = SampleReducer::antiAliasCutoff (reducedRate);
+    }
+
+    tuneFilters (settings.hostRate, settings.lowPassHz, settings.highPassHz - highPassOffsetHz, antiAliasCutoffHz);
+
+    // Switching the auto gain chooses the models again by the rule for a running block, and ends
+    // the fade-in.
+    if (settings.autoGainOn != lastAutoGainState)
+    {
+        lastAutoGainState = settings.autoGainOn;
+        models.selectForBlock (preparedSampleRate);
+        startupFadeBlocks = 0;
+    }
+
+    setTargets (settings);
+    const auto gains = nextGains (n);
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    const auto numDelayed = juce::jmin (numInputs, numOutputs);
+
+    if (numOutputs == 2)
+        processBeforeModel<2> (channels, n, numDelayed, settings.foldToMono, gains);
+    else
+        processBeforeModel<1> (channels, n, numDelayed, settings.foldToMono, gains);
+
+    models.process (buffer, settings.drive);
+
+    const auto fading = startupFadeBlocks > 0;
+
+    if (fading)
+    {
+        fadeStart = 0.25f * (float) (4 - startupFadeBlocks);
+        fadeIncrement = ((fadeStart + 0.25f) - fadeStart) / (float) n;
+        --startupFadeBlocks;
+    }
+
+    if (numOutputs == 2)
+        fading ? processAfterModel<2, true> (channels, n, gains) : processAfterModel<2, false> (channels, n, gains);
+    else
+        fading ? processAfterModel<1, true> (channels, n, gains) : processAfterModel<1, false> (channels, n, gains);
+
+    if (n > 0)
+        meters.publish();
+}
+
+template <int numChannels>
+void SignalChain::processBeforeModel (float* const* channels, int numSamples, int numDelayed, bool foldToMono, const BlockGains& gains) noexcept
+{
+    const auto section = antiAlias.section;
+    auto filterState = antiAliasState;
+    auto delays = dryDelays;
+    auto& reducers = sampleReducers;
+    std::array<float*, 2> dry{ dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (numChannels - 1) };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::array<float, (size_t) numChannels> wet;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto x = channels[c][i];
+            dry[(size_t) c][i] = c < numDelayed ? delays[(size_t) c].process (x) : x;
+
+            const auto driven = (x * gains.inputTrim[i]) * gains.drive[i];
+            wet[(size_t) c] = section.process (-reducers[(size_t) c].processSample (vexo::quantise (driven)), filterState[(size_t) c]);
+        }
+
+        if constexpr (numChannels == 2)
+            if (foldToMono)
+                wet[0] = wet[1] = 0.5f * (wet[0] + wet[1]);
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] = wet[(size_t) c];
+    }
+
+    antiAliasState = filterState;
+    dryDelays = delays;
+}
+
+template <int numChannels, bool fading>
+void SignalChain::processAfterModel (float* const* channels, int numSamples, const BlockGains& gains) noexcept
+{
+    const auto dc = dcBlocker;
+    const auto low = lowPass.section;
+    const auto high = highPass.section;
+    auto dcState = dcBlockerState;
+    auto lowState = lowPassState;
+    auto highState = highPassState;
+    auto detectors = meters.getDetectors();
+    auto fadeGain = fadeStart;
+    std::array<const float*, 2> dry{ dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (numChannels - 1) };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto y = dc.process (channels[c][i], dcState[(size_t) c]);
+
+            if constexpr (fading)
+                y *= fadeGain;
+
+            y = (y * gains.autoGain[i]) * gains.wet[i];
+            y = high.process (low.process (y, lowState[(size_t) c]), highState[(size_t) c]);
+            y = (y + dry[(size_t) c][i] * gains.dry[i]) * gains.outputTrim[i];
+            channels[c][i] = y;
+
+            detectors[(size_t) c].update (std::abs (y + y));
+        }
+
+        // A mono block feeds both meters.
+        if constexpr (numChannels == 1)
+            detectors[1].update (std::abs (channels[0][i] + channels[0][i]));
+
+        if constexpr (fading)
+            fadeGain += fadeIncrement;
+    }
+
+    for (auto& state : dcState)
+        FilterSections::SecondOrder::settle (state);
+
+    dcBlockerState = dcState;
+    lowPassState = lowState;
+    highPassState = highState;
+    meters.getDetectors() = detectors;
+}
