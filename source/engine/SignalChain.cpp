@@ -65,9 +65,6 @@ void SignalChain::prepare (double sampleRate, int maximumBlockSize, int numChann
     if (dryBuffer.getNumChannels() != numChannels || dryBuffer.getNumSamples() != blockSize)
         dryBuffer.setSize (numChannels, blockSize);
 
-    for (auto& scratch : gainScratch)
-        scratch.resize ((size_t) blockSize);
-
     startupFadeBlocks = startupFadeLength;
 }
 
@@ -121,16 +118,6 @@ void SignalChain::setTargets (const ChainSettings& settings) noexcept
     outputTrimGain.setTarget (remember (outputTrimLinear, settings.outputTrimDb, decibelsToGain));
 }
 
-SignalChain::BlockGains SignalChain::nextGains (int numSamples) noexcept
-{
-    return { inputTrimGain.nextRun (gainScratch[0].data(), numSamples),
-        driveGain.nextRun (gainScratch[1].data(), numSamples),
-        autoGain.nextRun (gainScratch[2].data(), numSamples),
-        wetGain.nextRun (gainScratch[3].data(), numSamples),
-        dryGain.nextRun (gainScratch[4].data(), numSamples),
-        outputTrimGain.nextRun (gainScratch[5].data(), numSamples) };
-}
-
 void SignalChain::process (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs, const ChainSettings& settings) noexcept
 {
     jassert (buffer.getNumChannels() == numOutputs && numOutputs >= 1 && numOutputs <= 2);
@@ -159,14 +146,20 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, int numInputs, int 
     }
 
     setTargets (settings);
-    const auto gains = nextGains (n);
     auto* const* channels = buffer.getArrayOfWritePointers();
     const auto numDelayed = juce::jmin (numInputs, numOutputs);
 
-    if (numOutputs == 2)
-        processBeforeModel<2> (channels, n, numDelayed, settings.foldToMono, gains);
-    else
-        processBeforeModel<1> (channels, n, numDelayed, settings.foldToMono, gains);
+    for (int start = 0; start < n; start += gainRunLength)
+    {
+        const auto length = juce::jmin (gainRunLength, n - start);
+        const InputGains gains{ inputTrimGain.nextRun (gainScratch[0].data(), length),
+            driveGain.nextRun (gainScratch[1].data(), length) };
+
+        if (numOutputs == 2)
+            processBeforeModel<2> (channels, start, length, numDelayed, settings.foldToMono, gains);
+        else
+            processBeforeModel<1> (channels, start, length, numDelayed, settings.foldToMono, gains);
+    }
 
     models.process (buffer, settings.drive);
 
@@ -174,22 +167,37 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, int numInputs, int 
 
     if (fading)
     {
-        fadeStart = 0.25f * (float) (4 - startupFadeBlocks);
+        const auto fadeStart = 0.25f * (float) (4 - startupFadeBlocks);
+        fadeGain = fadeStart;
         fadeIncrement = ((fadeStart + 0.25f) - fadeStart) / (float) n;
         --startupFadeBlocks;
     }
 
-    if (numOutputs == 2)
-        fading ? processAfterModel<2, true> (channels, n, gains) : processAfterModel<2, false> (channels, n, gains);
-    else
-        fading ? processAfterModel<1, true> (channels, n, gains) : processAfterModel<1, false> (channels, n, gains);
+    for (int start = 0; start < n; start += gainRunLength)
+    {
+        const auto length = juce::jmin (gainRunLength, n - start);
+        const OutputGains gains{ autoGain.nextRun (gainScratch[2].data(), length),
+            wetGain.nextRun (gainScratch[3].data(), length),
+            dryGain.nextRun (gainScratch[4].data(), length),
+            outputTrimGain.nextRun (gainScratch[5].data(), length) };
+
+        if (numOutputs == 2)
+            fading ? processAfterModel<2, true> (channels, start, length, gains) : processAfterModel<2, false> (channels, start, length, gains);
+        else
+            fading ? processAfterModel<1, true> (channels, start, length, gains) : processAfterModel<1, false> (channels, start, length, gains);
+    }
+
+    // As the framework's filter does at the end of each block: a state within 1e-8 of zero
+    // becomes zero, so that a decaying tail never lingers in denormals.
+    for (auto& state : dcBlockerState)
+        FilterSections::SecondOrder::settle (state);
 
     if (n > 0)
         meters.publish();
 }
 
 template <int numChannels>
-void SignalChain::processBeforeModel (float* const* channels, int numSamples, int numDelayed, bool foldToMono, const BlockGains& gains) noexcept
+void SignalChain::processBeforeModel (float* const* channels, int start, int numSamples, int numDelayed, bool foldToMono, const InputGains& gains) noexcept
 {
     const auto section = antiAlias.section;
     auto filterState = antiAliasState;
@@ -197,7 +205,7 @@ void SignalChain::processBeforeModel (float* const* channels, int numSamples, in
     auto& reducers = sampleReducers;
     std::array<float*, 2> dry{ dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (numChannels - 1) };
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = start, g = 0; g < numSamples; ++i, ++g)
     {
         std::array<float, (size_t) numChannels> wet;
 
@@ -206,7 +214,7 @@ void SignalChain::processBeforeModel (float* const* channels, int numSamples, in
             const auto x = channels[c][i];
             dry[(size_t) c][i] = c < numDelayed ? delays[(size_t) c].process (x) : x;
 
-            const auto driven = (x * gains.inputTrim[i]) * gains.drive[i];
+            const auto driven = (x * gains.inputTrim[g]) * gains.drive[g];
             wet[(size_t) c] = section.process (-reducers[(size_t) c].processSample (vexo::quantise (driven)), filterState[(size_t) c]);
         }
 
@@ -223,7 +231,7 @@ void SignalChain::processBeforeModel (float* const* channels, int numSamples, in
 }
 
 template <int numChannels, bool fading>
-void SignalChain::processAfterModel (float* const* channels, int numSamples, const BlockGains& gains) noexcept
+void SignalChain::processAfterModel (float* const* channels, int start, int numSamples, const OutputGains& gains) noexcept
 {
     const auto dc = dcBlocker;
     const auto low = lowPass.section;
@@ -232,21 +240,21 @@ void SignalChain::processAfterModel (float* const* channels, int numSamples, con
     auto lowState = lowPassState;
     auto highState = highPassState;
     auto detectors = meters.getDetectors();
-    auto fadeGain = fadeStart;
+    auto fade = fadeGain;
     std::array<const float*, 2> dry{ dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (numChannels - 1) };
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = start, g = 0; g < numSamples; ++i, ++g)
     {
         for (int c = 0; c < numChannels; ++c)
         {
             auto y = dc.process (channels[c][i], dcState[(size_t) c]);
 
             if constexpr (fading)
-                y *= fadeGain;
+                y *= fade;
 
-            y = (y * gains.autoGain[i]) * gains.wet[i];
+            y = (y * gains.autoGain[g]) * gains.wet[g];
             y = high.process (low.process (y, lowState[(size_t) c]), highState[(size_t) c]);
-            y = (y + dry[(size_t) c][i] * gains.dry[i]) * gains.outputTrim[i];
+            y = (y + dry[(size_t) c][i] * gains.dry[g]) * gains.outputTrim[g];
             channels[c][i] = y;
 
             detectors[(size_t) c].update (std::abs (y + y));
@@ -257,12 +265,10 @@ void SignalChain::processAfterModel (float* const* channels, int numSamples, con
             detectors[1].update (std::abs (channels[0][i] + channels[0][i]));
 
         if constexpr (fading)
-            fadeGain += fadeIncrement;
+            fade += fadeIncrement;
     }
 
-    for (auto& state : dcState)
-        FilterSections::SecondOrder::settle (state);
-
+    fadeGain = fade;
     dcBlockerState = dcState;
     lowPassState = lowState;
     highPassState = highState;

@@ -11,7 +11,6 @@
 
 #include <array>
 #include <limits>
-#include <vector>
 
 /** The settings one block is processed with, in the parameters' own units. */
 struct ChainSettings
@@ -83,21 +82,31 @@ private:
         float hz = std::numeric_limits<float>::quiet_NaN();
     };
 
-    /** The gains of one block, each one value or one a sample. */
-    struct BlockGains
+    /** The gains before and after the model for a run of at most gainRunLength samples, each one
+        value or one a sample. */
+    struct InputGains
     {
-        GainRamp::Run inputTrim, drive, autoGain, wet, dry, outputTrim;
+        GainRamp::Run inputTrim, drive;
     };
+
+    struct OutputGains
+    {
+        GainRamp::Run autoGain, wet, dry, outputTrim;
+    };
+
+    /** The gains are worked out this many samples at a time, so their room does not grow with
+        the host's block size. */
+    static constexpr int gainRunLength = 64;
 
     void setTargets (const ChainSettings& settings) noexcept;
     void tuneFilters (double sampleRate, float lowPassHz, float highPassHz, float antiAliasHz) noexcept;
-    BlockGains nextGains (int numSamples) noexcept;
 
+    /** Samples [start, start + numSamples) of the block. */
     template <int numChannels>
-    void processBeforeModel (float* const* channels, int numSamples, int numDelayed, bool foldToMono, const BlockGains& gains) noexcept;
+    void processBeforeModel (float* const* channels, int start, int numSamples, int numDelayed, bool foldToMono, const InputGains& gains) noexcept;
 
     template <int numChannels, bool fading>
-    void processAfterModel (float* const* channels, int numSamples, const BlockGains& gains) noexcept;
+    void processAfterModel (float* const* channels, int start, int numSamples, const OutputGains& gains) noexcept;
 
     ModelBank& models;
     OutputMeters meters;
@@ -115,11 +124,11 @@ private:
     Remembered inputTrimLinear, outputTrimLinear, autoGainLinear;
     bool autoGainLinearIsOn = false;
 
-    /** The delayed dry input, and one run of gains per gain stage, for one block. */
+    /** The delayed dry input for one block, and one run of gains per gain stage. */
     juce::AudioBuffer<float> dryBuffer;
-    std::array<std::vector<float>, 6> gainScratch;
+    std::array<std::array<float, gainRunLength>, 6> gainScratch{};
 
-    float fadeStart = 1.0f;
+    float fadeGain = 1.0f;
     float fadeIncrement = 0.0f;
     float preparedSampleRate = 44100.0f;
     int startupFadeBlocks = 0;
