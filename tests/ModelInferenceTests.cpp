@@ -120,6 +120,36 @@ TEST (ModelInference, SingleInputMatchesPyTorchOnEveryInstructionSet)
     }
 }
 
+TEST (ModelInference, InstructionSetsAgree)
+{
+    // AVX2 and AVX-512 run the same operations, lane for lane, and give the same bits; the
+    // baseline has no fused multiply-add and stays within 1e-5 of them.
+    const auto reference = loaded (singleInputDocumentText());
+    std::vector<std::pair<std::string, std::vector<float>>> results;
+
+    for (auto isa : availableIsas())
+    {
+        const auto* table = kernels::tableFor (isa);
+        auto model = std::make_unique<vexo::models::SingleInputModel> (*reference->singleInputModel());
+        auto samples = input();
+        table->processSingle (*model, samples.data(), (int) samples.size());
+        results.emplace_back (table->name, std::move (samples));
+    }
+
+    for (size_t a = 0; a < results.size(); ++a)
+        for (size_t b = a + 1; b < results.size(); ++b)
+        {
+            const auto& [nameA, outA] = results[a];
+            const auto& [nameB, outB] = results[b];
+            const bool fusedBoth = nameA != "baseline" && nameB != "baseline";
+
+            if (fusedBoth)
+                EXPECT_EQ (outA, outB) << nameA << " and " << nameB;
+            else
+                EXPECT_TRUE (matches (outA, outB, 1.0e-5, nameA + " against " + nameB));
+        }
+}
+
 TEST (ModelInference, ConditionedMatchesPyTorch)
 {
     for (int pieceSize : { 0, 1, 37, 256 })

@@ -1,7 +1,8 @@
-// AVX-512 block loops, on 16-float vectors only: the per-unit part works on the sigmoid vectors in
-// registers and the dense layer ends with a masked vector, so this unit uses none of the 8-float
-// code of the AVX2 unit (which the two would otherwise both define). CMakeLists.txt compiles this
-// unit alone with -mavx512f -mavx2 -mfma; it is only called after the CPU has reported all three.
+// AVX-512 block loops: the matrix and the per-unit part on 16-float vectors (the per-unit part works
+// on the sigmoid vectors in registers), the dense layer on 8-float intrinsics, so this unit uses
+// none of the xsimd 8-float code of the AVX2 unit (which the two would otherwise both define).
+// CMakeLists.txt compiles this unit alone with -mavx512f -mavx2 -mfma; it is only called after
+// the CPU has reported all three.
 
 #include "models/ModelKernels.h"
 

@@ -46,22 +46,22 @@ namespace vexo::nn
         inline T forward (const T* x) const noexcept
         {
 #if defined(__AVX512F__)
-            // Sixteen-float vectors and a masked tail, so that the AVX-512 unit needs no narrower
-            // vectors (whose code it would share with the AVX2 unit).
+            // The AVX-512 unit does the dot product on eight-float vectors too, but with the
+            // intrinsics themselves: xsimd's eight-float code would then be defined in both that
+            // unit and the AVX2 one. Operation for operation it is what xsimd does for AVX2, so
+            // the two units give the same numbers.
             if constexpr (std::is_same_v<Arch, xsimd::avx512f>)
             {
-                __m512 acc = _mm512_mul_ps (_mm512_load_ps (x), _mm512_load_ps (weights));
-                int k = 16;
-                for (; k + 16 <= InSize; k += 16)
-                    acc = _mm512_fmadd_ps (_mm512_load_ps (x + k), _mm512_load_ps (weights + k), acc);
+                static_assert (InSize % 8 == 0, "inputs must fill whole vectors");
 
-                if constexpr (InSize % 16 != 0)
-                {
-                    constexpr __mmask16 tail = (__mmask16) ((1u << (InSize % 16)) - 1u);
-                    acc = _mm512_fmadd_ps (_mm512_maskz_load_ps (tail, x + k), _mm512_maskz_load_ps (tail, weights + k), acc);
-                }
+                __m256 acc = _mm256_mul_ps (_mm256_load_ps (x), _mm256_load_ps (weights));
+                for (int k = 8; k < InSize; k += 8)
+                    acc = _mm256_fmadd_ps (_mm256_load_ps (x + k), _mm256_load_ps (weights + k), acc);
 
-                return _mm512_reduce_add_ps (acc) + bias;
+                __m256 sum = _mm256_add_ps (acc, _mm256_permute2f128_ps (acc, acc, 1));
+                sum = _mm256_hadd_ps (sum, sum);
+                sum = _mm256_hadd_ps (sum, sum);
+                return _mm_cvtss_f32 (_mm256_castps256_ps128 (sum)) + bias;
             }
             else
 #endif
