@@ -6,15 +6,22 @@
 
 #include <benchmark/benchmark.h>
 
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 
 #include <memory>
 
 namespace
 {
+    /** Bytes of heap in use, where the C library tells (glibc); 0 elsewhere. */
     size_t heapInUse()
     {
+#if defined(__GLIBC__)
         return mallinfo2().uordblks;
+#else
+        return 0;
+#endif
     }
 
     std::unique_ptr<ZuduzarezAudioProcessor> preparedProcessor()
@@ -28,6 +35,9 @@ namespace
 
 static void processorInstanceMemory (benchmark::State& state)
 {
+#if ! defined(__GLIBC__)
+    state.SkipWithError ("the heap in use is read from glibc");
+#endif
     const auto warmUp = preparedProcessor();
     double bytes = 0.0;
 
