@@ -2,7 +2,7 @@
 // while it is built and prepared (stereo, 48 kHz, 512-sample blocks), as glibc counts the bytes
 // in use. The first instance also fills process-wide caches, so one is built before measuring.
 
-#include "engine/PluginProcessor.h"
+#include "PreparedProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +10,6 @@
 #include <malloc.h>
 #endif
 
-#include <memory>
 
 namespace
 {
@@ -24,12 +23,9 @@ namespace
 #endif
     }
 
-    std::unique_ptr<ZuduzarezAudioProcessor> preparedProcessor()
+    auto preparedProcessor()
     {
-        auto processor = std::make_unique<ZuduzarezAudioProcessor>();
-        processor->setRateAndBufferSizeDetails (48000.0, 512);
-        processor->prepareToPlay (48000.0, 512);
-        return processor;
+        return vexo::benchmarks::preparedProcessor (48000.0, 512);
     }
 } // namespace
 

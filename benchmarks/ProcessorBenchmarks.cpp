@@ -1,5 +1,5 @@
+#include "PreparedProcessor.h"
 #include "engine/InputSanitiser.h"
-#include "engine/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,33 +34,40 @@ namespace
         for (int c = 0; c < 2; ++c)
             block.copyFrom (c, 0, signal, c, blockIndex * block.getNumSamples(), block.getNumSamples());
     }
-}
+
+    /** Times `process (block)` over the test signal in blocks of the benchmark's argument, each
+        block copied in first as a host's buffer would arrive. */
+    template <typename Process>
+    void timeBlocks (benchmark::State& state, Process&& process)
+    {
+        const auto blockSize = (int) state.range (0);
+        const auto signal = makeTestSignal();
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        const auto blocksPerIteration = (int) (benchmarkRate * secondsOfAudio) / blockSize;
+
+        for (auto _ : state)
+        {
+            for (int b = 0; b < blocksPerIteration; ++b)
+            {
+                copySlice (signal, buffer, b);
+                process (buffer);
+            }
+
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+
+        reportPerSample (state, (int64_t) blocksPerIteration * blockSize);
+    }
+} // namespace
 
 /** The whole chain at 48 kHz stereo, per stereo frame. */
 static void processBlockStereo (benchmark::State& state)
 {
-    const auto blockSize = (int) state.range (0);
-    auto processor = std::make_unique<ZuduzarezAudioProcessor>();
-    processor->setRateAndBufferSizeDetails (benchmarkRate, blockSize);
-    processor->prepareToPlay (benchmarkRate, blockSize);
-
-    const auto signal = makeTestSignal();
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    const auto processor = vexo::benchmarks::preparedProcessor (benchmarkRate, (int) state.range (0));
     juce::MidiBuffer midi;
-    const auto blocksPerIteration = (int) (benchmarkRate * secondsOfAudio) / blockSize;
 
-    for (auto _ : state)
-    {
-        for (int b = 0; b < blocksPerIteration; ++b)
-        {
-            copySlice (signal, buffer, b);
-            processor->processBlock (buffer, midi);
-        }
-
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    reportPerSample (state, (int64_t) blocksPerIteration * blockSize);
+    timeBlocks (state, [&] (juce::AudioBuffer<float>& block)
+        { processor->processBlock (block, midi); });
 }
 BENCHMARK (processBlockStereo)->Arg (1)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond);
 
@@ -68,54 +75,22 @@ BENCHMARK (processBlockStereo)->Arg (1)->Arg (64)->Arg (512)->Unit (benchmark::k
     that every block pays for it. */
 static void inputSanitiserStereo (benchmark::State& state)
 {
-    const auto blockSize = (int) state.range (0);
-    const auto signal = makeTestSignal();
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    const auto blocksPerIteration = (int) (benchmarkRate * secondsOfAudio) / blockSize;
-
-    for (auto _ : state)
-    {
-        for (int b = 0; b < blocksPerIteration; ++b)
+    timeBlocks (state, [] (juce::AudioBuffer<float>& block)
         {
-            copySlice (signal, buffer, b);
-
             for (int c = 0; c < 2; ++c)
-                vexo::silenceUnplayableSamples (buffer.getWritePointer (c), blockSize);
-        }
-
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    reportPerSample (state, (int64_t) blocksPerIteration * blockSize);
+                vexo::silenceUnplayableSamples (block.getWritePointer (c), block.getNumSamples()); });
 }
 BENCHMARK (inputSanitiserStereo)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond);
 
 /** The two model steps alone, run as the chain runs them: the chain's floor. */
 static void modelStepsStereo (benchmark::State& state)
 {
-    const auto blockSize = (int) state.range (0);
-    auto processor = std::make_unique<ZuduzarezAudioProcessor>();
-    processor->setRateAndBufferSizeDetails (benchmarkRate, blockSize);
-    processor->prepareToPlay (benchmarkRate, blockSize);
-
+    const auto processor = vexo::benchmarks::preparedProcessor (benchmarkRate, (int) state.range (0));
     auto& left = *processor->getModels().active (0);
     auto& right = *processor->getModels().active (1);
-    const auto signal = makeTestSignal();
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    const auto blocksPerIteration = (int) (benchmarkRate * secondsOfAudio) / blockSize;
 
-    for (auto _ : state)
-    {
-        for (int b = 0; b < blocksPerIteration; ++b)
-        {
-            copySlice (signal, buffer, b);
-            RT_LSTM::processSamplesPair (left, buffer.getWritePointer (0), right, buffer.getWritePointer (1), blockSize);
-        }
-
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    reportPerSample (state, (int64_t) blocksPerIteration * blockSize);
+    timeBlocks (state, [&] (juce::AudioBuffer<float>& block)
+        { RT_LSTM::processSamplesPair (left, block.getWritePointer (0), right, block.getWritePointer (1), block.getNumSamples()); });
 }
 BENCHMARK (modelStepsStereo)->Arg (1)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond);
 
