@@ -6,6 +6,7 @@
 #
 # OBJECTS may hold other objects too; only the ModelKernels*.cpp ones are read.
 
+set (symbols "")
 set (owners "")
 set (clashes "")
 set (checked 0)
@@ -35,14 +36,18 @@ foreach (object IN LISTS OBJECTS)
 
         # DW.ref.* is the exception-handling personality pointer every object carries: data, the
         # same in all of them.
-        if (NOT symbol MATCHES "^DW\\.ref\\.")
-            string (MAKE_C_IDENTIFIER "${symbol}" key)
+        if (symbol MATCHES "^DW\\.ref\\.")
+            continue ()
+        endif ()
 
-            if (DEFINED owner_${key})
-                list (APPEND clashes "${symbol} (${owner_${key}} and ${unit})")
-            else ()
-                set (owner_${key} "${unit}")
-            endif ()
+        list (FIND symbols "${symbol}" seen)
+
+        if (seen EQUAL -1)
+            list (APPEND symbols "${symbol}")
+            list (APPEND owners "${unit}")
+        else ()
+            list (GET owners ${seen} owner)
+            list (APPEND clashes "${symbol} (${owner} and ${unit})")
         endif ()
     endforeach ()
 endforeach ()
