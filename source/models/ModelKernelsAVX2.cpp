@@ -11,7 +11,7 @@ namespace vexo::models::kernels
 {
     namespace
     {
-        using Loops = avx2::BlockLoops<xsimd::fma3<xsimd::avx2>, xsimd::fma3<xsimd::avx2>>;
+        using Loops = avx2::BlockLoops<xsimd::fma3<xsimd::avx2>>;
         constexpr Table table{ "avx2+fma", &Loops::processSingle, &Loops::processSinglePair, &Loops::processConditioned };
     } // namespace
 

@@ -14,7 +14,7 @@ namespace vexo::models::kernels
 {
     namespace
     {
-        using Loops = avx512::BlockLoops<xsimd::avx512f, xsimd::avx512f>;
+        using Loops = avx512::BlockLoops<xsimd::avx512f>;
         constexpr Table table{ "avx512", &Loops::processSingle, &Loops::processSinglePair, &Loops::processConditioned };
     } // namespace
 

@@ -8,7 +8,7 @@ namespace vexo::models::kernels
 {
     namespace
     {
-        using Loops = baseline::BlockLoops<xsimd::default_arch, xsimd::default_arch>;
+        using Loops = baseline::BlockLoops<xsimd::default_arch>;
         constexpr Table baselineLoops{ "baseline", &Loops::processSingle, &Loops::processSinglePair, &Loops::processConditioned };
 
         bool cpuHas (Isa isa) noexcept

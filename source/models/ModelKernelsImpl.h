@@ -15,7 +15,7 @@
 
 namespace vexo::models::kernels::VEXO_KERNEL_ISA
 {
-    template <class WideArch, class NarrowArch>
+    template <class Arch>
     struct BlockLoops
     {
         static void processSingle (SingleInputModel& model, float* samples, int numSamples) noexcept
@@ -23,7 +23,7 @@ namespace vexo::models::kernels::VEXO_KERNEL_ISA
             for (int k = 0; k < numSamples; ++k)
             {
                 const float x = samples[k];
-                samples[k] = model.template forward<WideArch, NarrowArch> (&x) + x;
+                samples[k] = model.template forward<Arch> (&x) + x;
             }
         }
 
@@ -39,10 +39,10 @@ namespace vexo::models::kernels::VEXO_KERNEL_ISA
                 const float xRight = rightSamples[k];
                 const float* const inputs[2] = { &xLeft, &xRight };
 
-                LSTM::template forwardChannels<WideArch, NarrowArch, 2> (left.lstm, layers, inputs);
+                LSTM::template forwardChannels<Arch, 2> (left.lstm, layers, inputs);
 
-                leftSamples[k] = left.template output<NarrowArch> (left.lstm) + xLeft;
-                rightSamples[k] = left.template output<NarrowArch> (right.lstm) + xRight;
+                leftSamples[k] = left.template output<Arch> (left.lstm) + xLeft;
+                rightSamples[k] = left.template output<Arch> (right.lstm) + xRight;
             }
         }
 
@@ -55,7 +55,7 @@ namespace vexo::models::kernels::VEXO_KERNEL_ISA
                 const float x = samples[k];
                 conditionedInput[0] = x;
                 conditionedInput[1] = ramping ? startParam + (float) (k + 1) * paramStep : param;
-                samples[k] = model.template forward<WideArch, NarrowArch> (conditionedInput) + x;
+                samples[k] = model.template forward<Arch> (conditionedInput) + x;
             }
         }
     };

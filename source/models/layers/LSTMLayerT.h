@@ -30,11 +30,10 @@ namespace vexo::nn
         sigmoid pass over all 4 * HiddenSize pre-activations gives g = 2 sigmoid(2 z_g) - 1 =
         tanh(z_g). The getters undo the doubling.
 
-        `forward` is a template on the xsimd architectures it runs with: the matrix part on the
-        widest vectors (`WideArch`), the per-unit part on vectors whose width divides HiddenSize
-        (`NarrowArch`), except on AVX-512 with HiddenSize = 16 m + 8 (40), where the per-unit part
-        stays on 16-float vectors in registers (same operations lane for lane). Which
-        architectures a build compiles is decided elsewhere (ModelKernels). */
+        `forward` is a template on the xsimd architecture whose vectors it runs on, for the matrix
+        and the per-unit part alike; on AVX-512 with HiddenSize = 16 m + 8 (40) the per-unit part
+        works on the sigmoid vectors in registers. Which architectures a build compiles is
+        decided elsewhere (ModelKernels). */
     template <typename T, int InSize, int HiddenSize>
     class LSTMLayerT
     {
@@ -94,41 +93,39 @@ namespace vexo::nn
         const T* getCellState() const noexcept { return cellState; }
 
         /** One time step on `input` (InSize values). */
-        template <class WideArch, class NarrowArch = WideArch>
+        template <class Arch>
         inline void forward (const T* input) noexcept
         {
             LSTMLayerT* layers[1] = { this };
             const T* inputs[1] = { input };
-            forwardChannels<WideArch, NarrowArch, 1> (*this, layers, inputs);
+            forwardChannels<Arch, 1> (*this, layers, inputs);
         }
 
         /** One time step of `NumChannels` layers that share the weights of `weights` (each with its
             own state and input), reading every weight once for all of them. Each channel gets
             bit for bit what its own `forward` with those weights would give: it runs the same
             operations in the same order. */
-        template <class WideArch, class NarrowArch, size_t NumChannels>
+        template <class Arch, size_t NumChannels>
         static inline void forwardChannels (const LSTMLayerT& weights,
             LSTMLayerT* const (&layers)[NumChannels],
             const T* const (&inputs)[NumChannels]) noexcept
         {
-            using WB = xsimd::batch<float, WideArch>;
-            using NB = xsimd::batch<float, NarrowArch>;
-            constexpr int wideSize = (int) WB::size;
-            constexpr int narrowSize = (int) NB::size;
-            static_assert (numGateValues % wideSize == 0, "gate values must fill whole wide vectors");
+            using B = xsimd::batch<float, Arch>;
+            constexpr int width = (int) B::size;
+            static_assert (numGateValues % width == 0, "gate values must fill whole vectors");
 
-            constexpr int numVectors = numGateValues / wideSize;
-            constexpr int registerBudget = wideSize >= 16 ? 20 : 10; // 32 or 16 vector registers
+            constexpr int numVectors = numGateValues / width;
+            constexpr int registerBudget = width >= 16 ? 20 : 10; // 32 or 16 vector registers
             constexpr int vectorsPerPass = largestDivisorAtMost (numVectors, registerBudget / (int) NumChannels);
 
 #if defined(__AVX512F__)
             // On AVX-512 the per-unit part runs on the sigmoid vectors as they sit in registers.
-            constexpr bool unitsInRegisters = std::is_same_v<WideArch, xsimd::avx512f> && HiddenSize % 16 == 8 && vectorsPerPass == numVectors;
+            constexpr bool unitsInRegisters = std::is_same_v<Arch, xsimd::avx512f> && HiddenSize % 16 == 8 && vectorsPerPass == numVectors;
 #else
             constexpr bool unitsInRegisters = false;
 #endif
 
-            static_assert (unitsInRegisters || HiddenSize % narrowSize == 0, "units must fill whole narrow vectors");
+            static_assert (unitsInRegisters || HiddenSize % width == 0, "units must fill whole vectors");
 
             alignas (64) float gates[NumChannels][unitsInRegisters ? 1 : gateCount];
 
@@ -136,12 +133,12 @@ namespace vexo::nn
             // the accumulation order of each column is fixed: bias, inputs 0.., units 0...
             for (int first = 0; first < numVectors; first += vectorsPerPass)
             {
-                WB acc[NumChannels][(size_t) vectorsPerPass];
+                B acc[NumChannels][(size_t) vectorsPerPass];
 
 #pragma GCC unroll 16
                 for (int j = 0; j < vectorsPerPass; ++j)
                 {
-                    const auto b = WB::load_aligned (weights.bias + (first + j) * wideSize);
+                    const auto b = B::load_aligned (weights.bias + (first + j) * width);
 #pragma GCC unroll 4
                     for (size_t ch = 0; ch < NumChannels; ++ch)
                         acc[ch][j] = b;
@@ -150,15 +147,15 @@ namespace vexo::nn
 #pragma GCC unroll 4
                 for (int i = 0; i < InSize; ++i)
                 {
-                    WB x[NumChannels];
+                    B x[NumChannels];
 #pragma GCC unroll 4
                     for (size_t ch = 0; ch < NumChannels; ++ch)
-                        x[ch] = WB (inputs[ch][i]);
+                        x[ch] = B (inputs[ch][i]);
 
 #pragma GCC unroll 16
                     for (int j = 0; j < vectorsPerPass; ++j)
                     {
-                        const auto w = WB::load_aligned (weights.kernel[i] + (first + j) * wideSize);
+                        const auto w = B::load_aligned (weights.kernel[i] + (first + j) * width);
 #pragma GCC unroll 4
                         for (size_t ch = 0; ch < NumChannels; ++ch)
                             acc[ch][j] = simd::fmadd (x[ch], w, acc[ch][j]);
@@ -168,15 +165,15 @@ namespace vexo::nn
 #pragma GCC unroll 2
                 for (int k = 0; k < HiddenSize; ++k)
                 {
-                    WB h[NumChannels];
+                    B h[NumChannels];
 #pragma GCC unroll 4
                     for (size_t ch = 0; ch < NumChannels; ++ch)
-                        h[ch] = WB (layers[ch]->outs[k]);
+                        h[ch] = B (layers[ch]->outs[k]);
 
 #pragma GCC unroll 16
                     for (int j = 0; j < vectorsPerPass; ++j)
                     {
-                        const auto u = WB::load_aligned (weights.recurrentKernel[k] + (first + j) * wideSize);
+                        const auto u = B::load_aligned (weights.recurrentKernel[k] + (first + j) * width);
 #pragma GCC unroll 4
                         for (size_t ch = 0; ch < NumChannels; ++ch)
                             acc[ch][j] = simd::fmadd (h[ch], u, acc[ch][j]);
@@ -189,11 +186,11 @@ namespace vexo::nn
 #pragma GCC unroll 4
                     for (size_t ch = 0; ch < NumChannels; ++ch)
                     {
-                        WB sig[(size_t) numVectors];
+                        B sig[(size_t) numVectors];
 #pragma GCC unroll 16
                         for (int j = 0; j < numVectors; ++j)
-                            sig[j] = simd::sigmoid<WideArch> (acc[ch][j]);
-                        unitStepAVX512<WideArch> (*layers[ch], sig);
+                            sig[j] = simd::sigmoid<Arch> (acc[ch][j]);
+                        unitStepAVX512<Arch> (*layers[ch], sig);
                     }
                 }
                 else
@@ -203,12 +200,11 @@ namespace vexo::nn
                     for (size_t ch = 0; ch < NumChannels; ++ch)
 #pragma GCC unroll 16
                         for (int j = 0; j < vectorsPerPass; ++j)
-                            simd::sigmoid<WideArch> (acc[ch][j]).store_aligned (gates[ch] + (first + j) * wideSize);
+                            simd::sigmoid<Arch> (acc[ch][j]).store_aligned (gates[ch] + (first + j) * width);
                 }
             }
 
-            // Per unit: g = 2 sigmoid(2 z_g) - 1, c = f c + i g, h = o tanh(c). (Not even compiled
-            // where the units stay in registers: no narrow vectors in that unit at all.)
+            // Per unit: g = 2 sigmoid(2 z_g) - 1, c = f c + i g, h = o tanh(c).
             if constexpr (! unitsInRegisters)
             {
 #pragma GCC unroll 4
@@ -218,16 +214,16 @@ namespace vexo::nn
                     const float* z = gates[ch];
 
 #pragma GCC unroll 8
-                    for (int v = 0; v < HiddenSize; v += narrowSize)
+                    for (int v = 0; v < HiddenSize; v += width)
                     {
-                        const auto inGate = NB::load_aligned (z + v);
-                        const auto forgetGate = NB::load_aligned (z + HiddenSize + v);
-                        const auto candidate = simd::fmadd (NB (2.0f), NB::load_aligned (z + 2 * HiddenSize + v), NB (-1.0f));
-                        const auto outGate = NB::load_aligned (z + 3 * HiddenSize + v);
+                        const auto inGate = B::load_aligned (z + v);
+                        const auto forgetGate = B::load_aligned (z + HiddenSize + v);
+                        const auto candidate = simd::fmadd (B (2.0f), B::load_aligned (z + 2 * HiddenSize + v), B (-1.0f));
+                        const auto outGate = B::load_aligned (z + 3 * HiddenSize + v);
 
-                        const auto c = simd::fmadd (forgetGate, NB::load_aligned (layer.cellState + v), inGate * candidate);
+                        const auto c = simd::fmadd (forgetGate, B::load_aligned (layer.cellState + v), inGate * candidate);
                         c.store_aligned (layer.cellState + v);
-                        (outGate * simd::tanh<NarrowArch> (c)).store_aligned (layer.outs + v);
+                        (outGate * simd::tanh<Arch> (c)).store_aligned (layer.outs + v);
                     }
                 }
             }
@@ -236,16 +232,16 @@ namespace vexo::nn
     private:
 #if defined(__AVX512F__)
         /** The per-unit step on AVX-512 from the sigmoid vectors in registers, lane for lane the
-            same operations as the 8-float loop. With HiddenSize = 16 m + 8 every other gate starts
+            same operations as the loop over stored gates. With HiddenSize = 16 m + 8 every other gate starts
             half-way into a vector and is put together with valignd; the last vector of each gate
             holds 8 units, and only those 8 lanes of c and h are loaded and stored. */
-        template <class WideArch>
-        static inline void unitStepAVX512 (LSTMLayerT& layer, const xsimd::batch<float, WideArch> (&sig)[(size_t) (numGateValues / 16)]) noexcept
+        template <class Arch>
+        static inline void unitStepAVX512 (LSTMLayerT& layer, const xsimd::batch<float, Arch> (&sig)[(size_t) (numGateValues / 16)]) noexcept
         {
-            using WB = xsimd::batch<float, WideArch>;
+            using B = xsimd::batch<float, Arch>;
             constexpr int numVectors = numGateValues / 16;
 
-            const auto gate = [&sig] (int q, int v) -> WB
+            const auto gate = [&sig] (int q, int v) -> B
             {
                 const int start = q * HiddenSize + v * 16;
                 const int index = start / 16;
@@ -263,10 +259,10 @@ namespace vexo::nn
                 float* const cellPtr = layer.cellState + v * 16;
                 float* const outPtr = layer.outs + v * 16;
 
-                const WB previousCell = full ? WB::load_aligned (cellPtr) : WB (_mm512_zextps256_ps512 (_mm256_load_ps (cellPtr)));
-                const WB candidate = simd::fmadd (WB (2.0f), gate (2, v), WB (-1.0f));
-                const WB c = simd::fmadd (gate (1, v), previousCell, gate (0, v) * candidate);
-                const WB h = gate (3, v) * simd::tanh<WideArch> (c);
+                const B previousCell = full ? B::load_aligned (cellPtr) : B (_mm512_zextps256_ps512 (_mm256_load_ps (cellPtr)));
+                const B candidate = simd::fmadd (B (2.0f), gate (2, v), B (-1.0f));
+                const B c = simd::fmadd (gate (1, v), previousCell, gate (0, v) * candidate);
+                const B h = gate (3, v) * simd::tanh<Arch> (c);
 
                 if (full)
                 {

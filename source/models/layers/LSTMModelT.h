@@ -22,11 +22,11 @@ namespace vexo::nn
         void reset() noexcept { lstm.reset(); }
 
         /** One time step: the network's output for `input` (InSize values). */
-        template <class WideArch, class NarrowArch = WideArch>
+        template <class Arch>
         inline T forward (const T* input) noexcept
         {
-            lstm.template forward<WideArch, NarrowArch> (input);
-            return output<NarrowArch> (lstm);
+            lstm.template forward<Arch> (input);
+            return output<Arch> (lstm);
         }
 
         /** The dense layer's output for the hidden state of `layer` (this model's or another

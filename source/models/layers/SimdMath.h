@@ -5,7 +5,7 @@
 
 #include <xsimd/xsimd.hpp>
 
-#if defined(__AVX512F__) || defined(__FMA__)
+#if defined(__AVX512F__)
 #include <immintrin.h>
 #endif
 
@@ -17,10 +17,10 @@
     its architecture in its mangled name. Keep it that way: a plain inline function here would be
     emitted by each of those units and the linker could pick the AVX-512 copy for the baseline.
 
-    xsimd 8.1 (Debian) notes: it has `hadd` (no `reduce_add`), and its `fma` for `avx512f` and
-    for plain `avx2` falls back to a multiply and an add, so `fmadd` below calls the intrinsic
-    there when the unit is compiled with FMA. xsimd's 8-float types share their register code
-    between `avx2` and `fma3<avx2>`, so only the AVX2 unit uses 8-float vectors.
+    xsimd 8.1 (Debian) notes: it has `hadd` (no `reduce_add`), and its `fma` for `avx512f` falls
+    back to a multiply and an add, so `fmadd` below calls the intrinsic there. xsimd's 8-float
+    types share their register code between `avx2` and `fma3<avx2>`, so only the AVX2 unit uses
+    8-float vectors, as `fma3<avx2>`.
 */
 namespace vexo::nn::simd
 {
@@ -33,11 +33,6 @@ namespace vexo::nn::simd
 #if defined(__AVX512F__)
         if constexpr (std::is_same_v<A, xsimd::avx512f>)
             return _mm512_fmadd_ps (a, b, c);
-        else
-#endif
-#if defined(__AVX2__) && defined(__FMA__)
-            if constexpr (std::is_same_v<A, xsimd::avx2>)
-            return _mm256_fmadd_ps (a, b, c);
         else
 #endif
             return xsimd::fma (a, b, c);
