@@ -23,7 +23,7 @@ ZuduzarezAudioProcessorEditor::ZuduzarezAudioProcessorEditor (juce::AudioProcess
 {
     // Children are added in stacking order: later ones are drawn on top. Each knob is named after
     // its parameter.
-    const auto addKnob = [this] (const vexo::ParameterSpec& parameter, juce::LookAndFeel& look)
+    const auto addKnob = [this] (const vexo::ParameterInfo& parameter, juce::LookAndFeel& look)
     {
         auto knob = std::make_unique<juce::Slider> (parameter.id);
         addAndMakeVisible (*knob);

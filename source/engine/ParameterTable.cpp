@@ -20,27 +20,27 @@ namespace vexo::parameters
     {
         juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-        for (const auto* spec : hostOrder)
+        for (const auto* entry : hostOrder)
         {
             // The label hosts show beside a value has always been the ID; it stays what they know.
-            const juce::ParameterID id{ spec->id, 0 };
+            const juce::ParameterID id{ entry->id, 0 };
 
-            if (spec->isSwitch)
+            if (entry->isSwitch)
             {
-                const auto attributes = juce::AudioParameterBoolAttributes().withLabel (spec->id).withCategory (juce::AudioProcessorParameter::genericParameter);
-                layout.add (std::make_unique<juce::AudioParameterBool> (id, spec->name, spec->defaultValue >= 0.5f, attributes));
+                const auto attributes = juce::AudioParameterBoolAttributes().withLabel (entry->id).withCategory (juce::AudioProcessorParameter::genericParameter);
+                layout.add (std::make_unique<juce::AudioParameterBool> (id, entry->name, entry->defaultValue >= 0.5f, attributes));
                 continue;
             }
 
-            auto attributes = juce::AudioParameterFloatAttributes().withLabel (spec->id).withCategory (juce::AudioProcessorParameter::genericParameter);
+            auto attributes = juce::AudioParameterFloatAttributes().withLabel (entry->id).withCategory (juce::AudioProcessorParameter::genericParameter);
 
-            if (spec == &reduction)
+            if (entry == &reduction)
                 attributes = attributes.withStringFromValueFunction ([displayRate] (float value, int)
                                            { return reductionToText (value, displayRate()); })
                                  .withValueFromStringFunction ([displayRate] (const juce::String& text)
                                      { return reductionFromText (text, displayRate()); });
 
-            layout.add (std::make_unique<juce::AudioParameterFloat> (id, spec->name, spec->range(), spec->defaultValue, attributes));
+            layout.add (std::make_unique<juce::AudioParameterFloat> (id, entry->name, entry->range(), entry->defaultValue, attributes));
         }
 
         return layout;

@@ -9,7 +9,7 @@ namespace vexo
 {
     /** One parameter as hosts, presets, the window and the tools know it. A switch runs from 0 to
         1 in whole steps and is on at 1. */
-    struct ParameterSpec
+    struct ParameterInfo
     {
         const char* id;
         const char* name;
@@ -28,18 +28,18 @@ namespace vexo
     {
         // IDs and names are what hosts store in projects and presets: never change them.
         // tools/assets/make_pictures.py reads these lines, so keep one parameter a line.
-        inline constexpr ParameterSpec drive{ "driveKnob", "Drive", 0.15f, 1.0f, 0.0001f, 0.3f, 0.1507f, "", false };
-        inline constexpr ParameterSpec reduction{ "distruktSlider", "distrukt", 0.0f, 1.0f, 0.0001f, 1.0f, 1.0f, "", false };
-        inline constexpr ParameterSpec inputTrim{ "intrimKnob", "Input Adj", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f, "dB", false };
-        inline constexpr ParameterSpec outputTrim{ "outtrimKnob", "Output Adj", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f, "dB", false };
-        inline constexpr ParameterSpec dryMix{ "drymixKnob", "Dry Mix", 0.0f, 100.0f, 0.001f, 1.0f, 100.0f, "%", false };
-        inline constexpr ParameterSpec lowPass{ "lpKnob", "Low Pass", 100.0f, 20000.0f, 0.1f, 1.0f, 20000.0f, "Hz", false };
-        inline constexpr ParameterSpec highPass{ "hpKnob", "High Pass", 20.0f, 500.0f, 0.1f, 1.0f, 20.0f, "Hz", false };
-        inline constexpr ParameterSpec autoGain{ "autoGainButton", "AutoGain", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", true };
-        inline constexpr ParameterSpec stereo{ "monoButton", "MonoSwitch", 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, "", true };
+        inline constexpr ParameterInfo drive{ "driveKnob", "Drive", 0.15f, 1.0f, 0.0001f, 0.3f, 0.1507f, "", false };
+        inline constexpr ParameterInfo reduction{ "distruktSlider", "distrukt", 0.0f, 1.0f, 0.0001f, 1.0f, 1.0f, "", false };
+        inline constexpr ParameterInfo inputTrim{ "intrimKnob", "Input Adj", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f, "dB", false };
+        inline constexpr ParameterInfo outputTrim{ "outtrimKnob", "Output Adj", -12.0f, 12.0f, 0.1f, 1.0f, 0.0f, "dB", false };
+        inline constexpr ParameterInfo dryMix{ "drymixKnob", "Dry Mix", 0.0f, 100.0f, 0.001f, 1.0f, 100.0f, "%", false };
+        inline constexpr ParameterInfo lowPass{ "lpKnob", "Low Pass", 100.0f, 20000.0f, 0.1f, 1.0f, 20000.0f, "Hz", false };
+        inline constexpr ParameterInfo highPass{ "hpKnob", "High Pass", 20.0f, 500.0f, 0.1f, 1.0f, 20.0f, "Hz", false };
+        inline constexpr ParameterInfo autoGain{ "autoGainButton", "AutoGain", 0.0f, 1.0f, 1.0f, 1.0f, 0.0f, "", true };
+        inline constexpr ParameterInfo stereo{ "monoButton", "MonoSwitch", 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, "", true };
 
         /** Host index order; hosts address parameters by index, so it never changes. */
-        inline constexpr std::array<const ParameterSpec*, 9> hostOrder{
+        inline constexpr std::array<const ParameterInfo*, 9> hostOrder{
             &drive, &reduction, &inputTrim, &outputTrim, &dryMix, &lowPass, &highPass, &autoGain, &stereo
         };
 

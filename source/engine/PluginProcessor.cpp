@@ -16,8 +16,8 @@ ZuduzarezAudioProcessor::ZuduzarezAudioProcessor()
     , parameterTree (*this, nullptr, juce::Identifier ("Vexo"), parameters::createLayout ([this]
                                                                     { return displaySampleRate(); }))
 {
-    const auto valueOf = [this] (const vexo::ParameterSpec& spec)
-    { return parameterTree.getRawParameterValue (spec.id); };
+    const auto valueOf = [this] (const vexo::ParameterInfo& entry)
+    { return parameterTree.getRawParameterValue (entry.id); };
 
     parameterValues = {
         valueOf (parameters::inputTrim),

@@ -36,7 +36,7 @@ def read_parameters():
     """Parameter name -> (minimum, maximum), and the lowest reduced rate in Hz, from the parameter table."""
     text = (SOURCE_DIR / "engine" / "ParameterTable.h").read_text()
     number = r"\s*(-?[\d.]+)f\s*"
-    entries = re.findall(r"ParameterSpec\s+(\w+)\s*\{\s*\"\w+\",\s*\"[^\"]*\"," + number + "," + number + ",", text)
+    entries = re.findall(r"ParameterInfo\s+(\w+)\s*\{\s*\"\w+\",\s*\"[^\"]*\"," + number + "," + number + ",", text)
     lowest_rate = re.search(r"minimumReducedRateHz\s*=" + number + ";", text)
     if not entries or lowest_rate is None:
         sys.exit("no parameter ranges found in ParameterTable.h")

@@ -18,11 +18,11 @@ namespace
     // What a host must see, in index order: the plug-in's own parameter table.
     const auto& expectedParameters = vexo::parameters::hostOrder;
 
-    const vexo::ParameterSpec* findSpec (const juce::String& id)
+    const vexo::ParameterInfo* findParameter (const juce::String& id)
     {
-        for (const auto* spec : expectedParameters)
-            if (id == spec->id)
-                return spec;
+        for (const auto* entry : expectedParameters)
+            if (id == entry->id)
+                return entry;
 
         return nullptr;
     }
@@ -35,7 +35,7 @@ namespace
 
     /** A plain value as the host-side parameter's normalised value: VST3 carries our skewed range,
         LV2 publishes a plain linear one. */
-    float toNormalised (const vexo::ParameterSpec& expected, float plain, bool skewedRange)
+    float toNormalised (const vexo::ParameterInfo& expected, float plain, bool skewedRange)
     {
         const auto range = expected.range();
         return skewedRange ? range.convertTo0to1 (plain) : (plain - range.start) / (range.end - range.start);
@@ -277,12 +277,12 @@ namespace
 
         for (const auto& setting : settings)
         {
-            const auto* spec = findSpec (setting.upToFirstOccurrenceOf ("=", false, false));
+            const auto* entry = findParameter (setting.upToFirstOccurrenceOf ("=", false, false));
 
-            if (spec == nullptr)
+            if (entry == nullptr)
                 return fail ("unknown parameter in " + setting);
 
-            const auto& expected = *spec;
+            const auto& expected = *entry;
             auto* parameter = findByName (plugin, expected.name);
 
             if (parameter == nullptr)

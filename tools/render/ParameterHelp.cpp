@@ -12,9 +12,9 @@ namespace vexo::render
             if (id == vexo::parameters::reduction.id)
                 return "(0 = lowest reduced rate, 1 = the file's rate)";
 
-            for (const auto* spec : vexo::parameters::hostOrder)
-                if (id == spec->id)
-                    return spec->isSwitch ? "(0 off, 1 on)" : spec->unit;
+            for (const auto* entry : vexo::parameters::hostOrder)
+                if (id == entry->id)
+                    return entry->isSwitch ? "(0 off, 1 on)" : entry->unit;
 
             return {};
         }
