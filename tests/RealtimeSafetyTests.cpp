@@ -3,6 +3,8 @@
 
 #include "ProcessorHarness.h"
 
+#include "presets/PresetChangeTracker.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -10,6 +12,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace
 {
@@ -140,4 +143,33 @@ TEST (RealtimeSafety, BlocksLongerThanAnnouncedNeitherAllocateNorLock)
             ASSERT_EQ (locks, 0) << channels << " channel(s), block of " << size;
         }
     }
+}
+
+TEST (RealtimeSafety, OurParameterListenersTakeNoLockOnTheAudioThread)
+{
+    // A host's audio thread tells every listener of a parameter about its automation. The
+    // framework locks its own listener list there; a listener of ours must add nothing to that.
+    ProcessorHarness host (48000.0, 512, 2);
+    host.prepare();
+    auto& tree = host.processor->getParameterTree();
+    auto* drive = tree.getParameter ("driveKnob");
+
+    const auto countOneChange = [drive] (float value)
+    {
+        std::pair<int, int> counted;
+        std::thread audioThread ([&]
+            {
+                ScopedProbe probe;
+                drive->setValueNotifyingHost (value);
+                counted = { allocations, locks }; });
+        audioThread.join();
+        return counted;
+    };
+
+    const auto frameworkAlone = countOneChange (0.4f);
+    const PresetChangeTracker anotherTracker (tree, "modifiedForTest");
+    const auto withTracker = countOneChange (0.6f);
+
+    EXPECT_EQ (withTracker.first, frameworkAlone.first) << "allocations";
+    EXPECT_EQ (withTracker.second, frameworkAlone.second) << "locks";
 }

@@ -50,8 +50,9 @@ void PresetChangeTracker::parameterValueChanged (int, float)
 {
     // Looked at later, where the tree may be changed. A change from another thread (a host's
     // automation) is seen once the tree has copied it, on the message thread: posting a message
-    // from the audio thread would take a lock.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // from the audio thread would take a lock. So would existsAndIsCurrentThread(); this check
+    // reads the message thread's id without one.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
         triggerAsyncUpdate();
 }
 
