@@ -5,7 +5,7 @@
 class PeakLevelDetector
 {
 public:
-    /** Silent, and stays so until initialise gives it a rate. */
+    /** Without a rate: its release is not set until initialise gives it one. */
     PeakLevelDetector() noexcept = default;
 
     explicit PeakLevelDetector (float sampleRateToUse) noexcept { initialise (sampleRateToUse); }

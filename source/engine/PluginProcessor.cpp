@@ -34,7 +34,7 @@ ZuduzarezAudioProcessor::ZuduzarezAudioProcessor()
     presetManager = ProcessorPresetManager::setUp (*this, parameterTree);
 
     // Hosts and validators read the latency before they prepare; the dry path is always 2 late.
-    setLatencySamples (2);
+    setLatencySamples (TwoSampleDelay::length);
 }
 
 ZuduzarezAudioProcessor::~ZuduzarezAudioProcessor() = default;
@@ -50,7 +50,6 @@ void ZuduzarezAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBl
 {
     chain.prepare (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
-    setLatencySamples (2);
     isPrepared = true;
 }
 

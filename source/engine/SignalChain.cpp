@@ -101,12 +101,6 @@ void SignalChain::setTargets (const ChainSettings& settings) noexcept
     const auto decibelsToGain = [] (float db)
     { return juce::Decibels::decibelsToGain (db); };
 
-    if (autoGainLinearIsOn != settings.autoGainOn)
-    {
-        autoGainLinearIsOn = settings.autoGainOn;
-        autoGainLinear.setting = std::numeric_limits<float>::quiet_NaN();
-    }
-
     const auto mix = settings.dryMixPercent / 100.0f;
 
     inputTrimGain.setTarget (remember (inputTrimLinear, settings.inputTrimDb, decibelsToGain));
@@ -141,6 +135,7 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, int numInputs, int 
     if (settings.autoGainOn != lastAutoGainState)
     {
         lastAutoGainState = settings.autoGainOn;
+        autoGainLinear.setting = std::numeric_limits<float>::quiet_NaN(); // its target depends on the switch
         models.selectForBlock (preparedSampleRate);
         startupFadeBlocks = 0;
     }

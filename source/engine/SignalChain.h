@@ -12,19 +12,20 @@
 #include <array>
 #include <limits>
 
-/** The settings one block is processed with, in the parameters' own units. */
+/** The settings one block is processed with, in the parameters' own units; the processor fills
+    every field from its parameters for each block. */
 struct ChainSettings
 {
-    double hostRate = 48000.0;
-    float inputTrimDb = 0.0f;
-    float drive = 0.15f;
-    float reduction = 1.0f;
-    bool foldToMono = false;
-    bool autoGainOn = false;
-    float lowPassHz = 20000.0f;
-    float highPassHz = 20.0f;
-    float dryMixPercent = 100.0f;
-    float outputTrimDb = 0.0f;
+    double hostRate{};
+    float inputTrimDb{};
+    float drive{};
+    float reduction{};
+    bool foldToMono{};
+    bool autoGainOn{};
+    float lowPassHz{};
+    float highPassHz{};
+    float dryMixPercent{};
+    float outputTrimDb{};
 };
 
 /** The audio path of one block, from the input to the meters:
@@ -122,7 +123,6 @@ private:
 
     GainRamp inputTrimGain, driveGain, autoGain, wetGain, dryGain, outputTrimGain;
     Remembered inputTrimLinear, outputTrimLinear, autoGainLinear;
-    bool autoGainLinearIsOn = false;
 
     /** The delayed dry input for one block, and one run of gains per gain stage. */
     juce::AudioBuffer<float> dryBuffer;

@@ -20,5 +20,6 @@ struct TwoSampleDelay
         return delayed;
     }
 
+    static constexpr int length = 2;
     static constexpr float fraction = 0.0f;
 };
