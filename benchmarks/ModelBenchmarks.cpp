@@ -9,8 +9,8 @@
 // Targets on the project machine (AMD EPYC, AVX-512): <= 150 ns per sample for one channel,
 // <= 280 ns per stereo frame.
 
+#include "FixtureModel.h"
 #include "models/ModelKernels.h"
-#include "models/RTNeuralLSTM.h"
 
 #include "../tests/ScalarReferenceLSTM.h"
 
@@ -27,19 +27,6 @@ namespace
     constexpr int seconds = 10;
     constexpr int numSamples = sampleRate * seconds;
     constexpr int blockSize = 512;
-
-    std::string documentText()
-    {
-        return juce::File (VEXO_MODEL_FIXTURE_DIR).getChildFile ("model_in1.json").loadFileAsString().toStdString();
-    }
-
-    std::unique_ptr<RT_LSTM> loadedModel()
-    {
-        auto model = std::make_unique<RT_LSTM>();
-        const auto text = documentText();
-        model->load_json (juce::MemoryBlock (text.data(), text.size()));
-        return model;
-    }
 
     /** 10 s of a sine mix with some noise, at the level the chain feeds the model. */
     const std::vector<float>& testSignal()
@@ -125,7 +112,7 @@ static const vexo::models::kernels::Table* kernelsFor (benchmark::State& state)
 // What the product runs: RT_LSTM with the instruction set chosen for this CPU.
 static void modelOneChannel (benchmark::State& state)
 {
-    auto model = loadedModel();
+    auto model = vexo::benchmarks::fixtureModel();
     runOneChannel (state, vexo::models::kernels::best().name, [&] (float* samples, int n)
         { model->processSamples (samples, n); });
 }
@@ -133,7 +120,7 @@ BENCHMARK (modelOneChannel)->Unit (benchmark::kMillisecond);
 
 static void modelStereoSeparate (benchmark::State& state)
 {
-    auto left = loadedModel();
+    auto left = vexo::benchmarks::fixtureModel();
     auto right = std::make_unique<RT_LSTM> (*left);
     runStereo (state, vexo::models::kernels::best().name, [&] (float* l, float* r, int n)
         {
@@ -144,7 +131,7 @@ BENCHMARK (modelStereoSeparate)->Unit (benchmark::kMillisecond);
 
 static void modelStereoPair (benchmark::State& state)
 {
-    auto left = loadedModel();
+    auto left = vexo::benchmarks::fixtureModel();
     auto right = std::make_unique<RT_LSTM> (*left);
     runStereo (state, vexo::models::kernels::best().name, [&] (float* l, float* r, int n)
         { RT_LSTM::processSamplesPair (*left, l, *right, r, n); });
@@ -159,7 +146,7 @@ static void kernelOneChannel (benchmark::State& state)
     if (table == nullptr)
         return;
 
-    auto model = loadedModel();
+    auto model = vexo::benchmarks::fixtureModel();
     runOneChannel (state, table->name, [&] (float* samples, int n)
         { table->processSingle (*model->singleInputModel(), samples, n); });
 }
@@ -172,7 +159,7 @@ static void kernelStereoPair (benchmark::State& state)
     if (table == nullptr)
         return;
 
-    auto left = loadedModel();
+    auto left = vexo::benchmarks::fixtureModel();
     auto right = std::make_unique<RT_LSTM> (*left);
     runStereo (state, table->name, [&] (float* l, float* r, int n)
         { table->processSinglePair (*left->singleInputModel(), l, *right->singleInputModel(), r, n); });
@@ -183,7 +170,7 @@ BENCHMARK (kernelStereoPair)->Unit (benchmark::kMillisecond)->DenseRange (0, 2);
 static void scalarReferenceOneChannel (benchmark::State& state)
 {
     juce::ScopedNoDenormals noDenormals;
-    ScalarReferenceLSTM<float> model (nlohmann::json::parse (documentText()));
+    ScalarReferenceLSTM<float> model (nlohmann::json::parse (vexo::benchmarks::fixtureDocumentText()));
     std::vector<float> buffer ((size_t) numSamples);
 
     for (auto _ : state)

@@ -5,14 +5,13 @@
 // one before, so this is the floor that the matrix alone puts under a step. Set beside
 // kernelOneChannel and kernelStereoPair, the difference is what the activations cost.
 
-#include "models/RTNeuralLSTM.h"
+#include "FixtureModel.h"
+#include "models/ModelKernels.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
 #include <memory>
-#include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -39,10 +38,8 @@ namespace
 
     std::unique_ptr<Weights> fixtureWeights()
     {
-        const auto text = juce::File (VEXO_MODEL_FIXTURE_DIR).getChildFile ("model_in1.json").loadFileAsString().toStdString();
-        RT_LSTM model;
-        model.load_json (juce::MemoryBlock (text.data(), text.size()));
-        const auto& lstm = model.singleInputModel()->lstm;
+        const auto model = vexo::benchmarks::fixtureModel();
+        const auto& lstm = model->singleInputModel()->lstm;
 
         auto w = std::make_unique<Weights>();
         for (int col = 0; col < columns; ++col)
@@ -136,21 +133,6 @@ namespace
             _mm_store_ps (state.h + v, _mm_min_ps (_mm_max_ps (_mm_load_ps (state.z + v), _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f)));
     }
 
-    bool cpuHas (int isa)
-    {
-        __builtin_cpu_init();
-        if (isa == 2)
-            return __builtin_cpu_supports ("avx512f");
-        if (isa == 1)
-            return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-        return true;
-    }
-
-    const char* isaName (int isa)
-    {
-        return isa == 2 ? "avx512" : isa == 1 ? "avx2+fma" : "baseline";
-    }
-
     float inputSample (int i)
     {
         return 0.5f * std::sin (0.0144f * (float) i);
@@ -160,8 +142,10 @@ namespace
 // Argument: 0 baseline (SSE2), 1 AVX2 + FMA, 2 AVX-512.
 static void modelStepFloorOneChannel (benchmark::State& state)
 {
-    const auto isa = (int) state.range (0);
-    if (! cpuHas (isa))
+    using vexo::models::kernels::Isa;
+    const auto isa = (Isa) state.range (0);
+    const auto* kernels = vexo::models::kernels::tableFor (isa);
+    if (kernels == nullptr)
     {
         state.SkipWithError ("instruction set not available on this CPU");
         return;
@@ -170,15 +154,15 @@ static void modelStepFloorOneChannel (benchmark::State& state)
     const auto weights = fixtureWeights();
     State channel;
     State* channels[1] = { &channel };
-    state.SetLabel (isaName (isa));
+    state.SetLabel (kernels->name);
 
     for (auto _ : state)
         for (int i = 0; i < samplesPerRun; ++i)
         {
             const auto x = inputSample (i);
-            if (isa == 2)
+            if (isa == Isa::avx512)
                 stepsAvx512<1> (*weights, channels, x);
-            else if (isa == 1)
+            else if (isa == Isa::avx2)
                 stepAvx2 (*weights, channel, x);
             else
                 stepSse2 (*weights, channel, x);
@@ -192,7 +176,8 @@ BENCHMARK (modelStepFloorOneChannel)->Unit (benchmark::kMillisecond)->DenseRange
 // Both channels of a stereo pair on AVX-512, every weight read once for the two.
 static void modelStepFloorStereoPair (benchmark::State& state)
 {
-    if (! cpuHas (2))
+    const auto* kernels = vexo::models::kernels::tableFor (vexo::models::kernels::Isa::avx512);
+    if (kernels == nullptr)
     {
         state.SkipWithError ("instruction set not available on this CPU");
         return;
@@ -201,7 +186,7 @@ static void modelStepFloorStereoPair (benchmark::State& state)
     const auto weights = fixtureWeights();
     State left, right;
     State* channels[2] = { &left, &right };
-    state.SetLabel (isaName (2));
+    state.SetLabel (kernels->name);
 
     for (auto _ : state)
         for (int i = 0; i < samplesPerRun; ++i)
