@@ -151,10 +151,6 @@ bool ProcessorPresetManager::writePreset (juce::ValueTree::Listener* listenerToE
     state.setPropertyExcludingListener (listenerToExclude, currentPresetPropertyId, file.getFileNameWithoutExtension(), nullptr);
     state.setPropertyExcludingListener (listenerToExclude, modifiedPropertyId, false, nullptr);
 
-    // The tree copies parameter values into itself only on its timer; the preset gets them now,
-    // so it holds what the user hears, the last knob turn included.
-    parameterTree.copyState();
-
     juce::MemoryBlock stateData;
     processor.getStateInformation (stateData);
 
