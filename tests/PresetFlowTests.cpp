@@ -66,7 +66,7 @@ namespace
             default asynchronous notification. */
         void pick (const juce::File& preset)
         {
-            const auto index = processor->getPresetManager().presetPaths.indexOf (preset.getFullPathName());
+            const auto index = processor->getPresetManager().getPresetPaths().indexOf (preset.getFullPathName());
             ASSERT_GE (index, 0) << preset.getFullPathName();
             box().setSelectedId (box().getItemId (index), juce::sendNotificationAsync);
             runMessagesFor (50);
@@ -77,7 +77,7 @@ namespace
         juce::File currentFile()
         {
             const auto index = box().getSelectedItemIndex();
-            return index >= 0 ? juce::File (processor->getPresetManager().presetPaths[index]) : juce::File();
+            return index >= 0 ? juce::File (processor->getPresetManager().getPresetPaths()[index]) : juce::File();
         }
 
         float drive() { return plain (*processor, "driveKnob"); }

@@ -63,11 +63,19 @@ namespace
         return block;
     }
 
+    /** A listing of these presets alone, with no sub-folders. */
+    PresetFolderListing listingOf (std::vector<juce::File> presets)
+    {
+        PresetFolderListing listing;
+        listing.presets = std::move (presets);
+        return listing;
+    }
+
     /** Loads one file through the manager the way the browser does, as its only listed preset. */
     void loadFile (ZuduzarezAudioProcessor& processor, const juce::File& file)
     {
         auto& manager = processor.getPresetManager();
-        manager.presetPaths = { file.getFullPathName() };
+        manager.setPresetList (listingOf ({ file }));
         manager.loadPreset (0);
     }
 } // namespace
@@ -93,7 +101,7 @@ TEST_F (PresetFolderTest, FirstStartWritesOnlyADefaultPresetThatRestoresEveryDef
 
     EXPECT_EQ (currentPresetName (*processor), "Default");
     EXPECT_FALSE ((bool) modifiedFlag (*processor));
-    EXPECT_TRUE (processor->getPresetManager().presetPaths.isEmpty());
+    EXPECT_TRUE (processor->getPresetManager().getPresetPaths().isEmpty());
 
     changeEveryParameter (*processor);
     loadFile (*processor, presetFolder.getChildFile ("Default.rcp"));
@@ -505,15 +513,15 @@ TEST_F (PresetFolderTest, MissingListedPresetAsksForAFileToLoad)
     struct Case
     {
         const char* name;
-        juce::StringArray listed;
+        std::vector<juce::File> listed;
         int index;
         juce::File answer;
         const char* expectedName;
     };
 
     const Case cases[]{
-        { "gone, cancelled", { presetFolder.getChildFile ("Gone.rcp").getFullPathName() }, 0, {}, "Before" },
-        { "gone, chosen", { presetFolder.getChildFile ("Gone.rcp").getFullPathName() }, 0, elsewhere, "Elsewhere" },
+        { "gone, cancelled", { presetFolder.getChildFile ("Gone.rcp") }, 0, {}, "Before" },
+        { "gone, chosen", { presetFolder.getChildFile ("Gone.rcp") }, 0, elsewhere, "Elsewhere" },
         { "index past the list", {}, 3, elsewhere, "Elsewhere" },
     };
 
@@ -523,7 +531,7 @@ TEST_F (PresetFolderTest, MissingListedPresetAsksForAFileToLoad)
         processor->getParameterTree().state.setProperty ("Current_Selected_Preset", "Before", nullptr);
         dialogs.requests.clear();
         dialogs.answer = c.answer;
-        manager.presetPaths = c.listed;
+        manager.setPresetList (listingOf (c.listed));
 
         manager.loadPreset (c.index);
 
