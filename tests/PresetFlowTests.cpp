@@ -82,13 +82,6 @@ namespace
 
         float drive() { return plain (*processor, "driveKnob"); }
 
-        juce::MemoryBlock state()
-        {
-            juce::MemoryBlock block;
-            processor->getStateInformation (block);
-            return block;
-        }
-
         juce::PropertiesFile::Options settingsOptions = ZuduzarezAudioProcessorEditor::defaultWindowSettingsOptions();
         std::unique_ptr<ZuduzarezAudioProcessor> processor;
         std::unique_ptr<ZuduzarezAudioProcessorEditor> editor;
@@ -119,7 +112,7 @@ TEST_F (PresetFlowTest, SaveLoadStepDeleteAndRestoreFromTheTrash)
     EXPECT_EQ (shownPreset(), "Default*");
     dialogs.answer = presetFolder.getChildFile ("Crunchy");
     click ("Save Button");
-    EXPECT_EQ (bytesOf (crunchy), state());
+    EXPECT_EQ (bytesOf (crunchy), savedState (*processor));
     EXPECT_FALSE (presetFolder.getChildFile ("Crunchy").exists());
     EXPECT_EQ (currentFile(), crunchy);
     EXPECT_EQ (shownPreset(), "Crunchy");
@@ -129,7 +122,7 @@ TEST_F (PresetFlowTest, SaveLoadStepDeleteAndRestoreFromTheTrash)
     EXPECT_EQ (shownPreset(), "Crunchy*");
     dialogs.answer = crunchy;
     click ("Save Button");
-    EXPECT_EQ (bytesOf (crunchy), state());
+    EXPECT_EQ (bytesOf (crunchy), savedState (*processor));
     EXPECT_EQ (shownPreset(), "Crunchy");
     EXPECT_TRUE (dialogs.questions.empty());
 
