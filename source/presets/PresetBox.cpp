@@ -193,12 +193,7 @@ void PresetBox::deleteSelectedPreset()
     if (! juce::isPositiveAndBelow (index, paths.size()))
         return;
 
-    const juce::File file (paths[index]);
-
-    if (! file.existsAsFile())
-        return;
-
-    manager.deletePreset (file, [safeThis = SafePointer<PresetBox> (this), index] (bool deleted)
+    manager.deletePreset (juce::File (paths[index]), [safeThis = SafePointer<PresetBox> (this), index] (bool deleted)
         {
             if (safeThis != nullptr && deleted)
                 safeThis->stepAfterDeleting (index); });
