@@ -12,15 +12,25 @@
 
 namespace
 {
+    /** Points HOME and XDG_CONFIG_HOME at a scratch folder, so the default preset and every input
+        land there and never among the user's presets.
+    */
+    struct ScratchHome
+    {
+        ScratchHome()
+        {
+            folder.createDirectory();
+            setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+            setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        }
+
+        const juce::File folder = juce::File::createTempFile ("vexo-fuzz-home");
+    };
+
     struct Session
     {
         Session()
         {
-            // Whatever the processor writes on its own (the default preset) stays in a scratch folder.
-            home.createDirectory();
-            setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-            setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-
             for (auto* processor : { &loading, &checking })
             {
                 processor->setRateAndBufferSizeDetails (48000.0, blockSize);
@@ -28,11 +38,13 @@ namespace
             }
 
             preset = loading.getPresetManager().presetFolder.getChildFile ("Fuzzed.rcp");
+            VEXO_FUZZ_CHECK (preset.isAChildOf (home.folder), "the preset folder is outside the scratch home");
         }
 
         static constexpr int blockSize = 64;
+        // First, because the processors look up the preset folder as they are built.
+        ScratchHome home;
         juce::ScopedJuceInitialiser_GUI framework;
-        juce::File home = juce::File::createTempFile ("vexo-fuzz-home");
         ZuduzarezAudioProcessor loading, checking;
         juce::File preset;
     };

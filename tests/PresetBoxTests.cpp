@@ -112,7 +112,7 @@ TEST_F (PresetBoxTest, MenuListsSubFoldersFirstThenThisFoldersPresetsInCaseInsen
     ASSERT_EQ (entriesOf (menu), top);
     EXPECT_EQ (entriesOf (subMenuAt (menu, 0)), (std::vector<MenuEntry>{ { "kick", 1, false } }));
 
-    EXPECT_EQ (processor->getPresetManager().presetPaths,
+    EXPECT_EQ (processor->getPresetManager().getPresetPaths(),
         juce::StringArray (presetFolder.getChildFile ("Drums/kick.rcp").getFullPathName(),
             presetFolder.getChildFile ("A.rcp").getFullPathName(),
             presetFolder.getChildFile ("b.rcp").getFullPathName(),
@@ -168,7 +168,7 @@ TEST_F (PresetBoxTest, EveryOperationActsOnTheFileOfTheCurrentPresetNotOnItsName
     const auto pick = [this] (const char* relativePath)
     {
         // What the pop-up menu does with the user's choice.
-        const auto index = processor->getPresetManager().presetPaths.indexOf (presetFolder.getChildFile (relativePath).getFullPathName());
+        const auto index = processor->getPresetManager().getPresetPaths().indexOf (presetFolder.getChildFile (relativePath).getFullPathName());
         ASSERT_GE (index, 0) << relativePath;
         browser->setSelectedId (browser->getItemId (index), juce::sendNotificationAsync);
     };
@@ -240,7 +240,7 @@ TEST_F (PresetBoxTest, EveryOperationActsOnTheFileOfTheCurrentPresetNotOnItsName
 
         auto& box = *browser;
         const auto current = presetFolder.getChildFile (c.current);
-        const auto& paths = processor->getPresetManager().presetPaths;
+        const auto& paths = processor->getPresetManager().getPresetPaths();
         const auto index = paths.indexOf (current.getFullPathName());
         ASSERT_GE (index, 0);
         EXPECT_EQ (box.getSelectedItemIndex(), index);
@@ -701,7 +701,7 @@ TEST_F (PresetBoxTest, LinkedFoldersNeverMakeTheMenuRecurse)
         // By name: which of two links to one folder is read first is the file system's choice.
         juce::StringArray listed;
 
-        for (const auto& path : processor->getPresetManager().presetPaths)
+        for (const auto& path : processor->getPresetManager().getPresetPaths())
             listed.add (juce::File (path).getFileNameWithoutExtension());
 
         listed.sort (true);
@@ -725,7 +725,7 @@ TEST_F (PresetBoxTest, HiddenFilesAndFoldersAreNeverListed)
     auto& box = openBox();
 
     EXPECT_EQ (entriesOf (*box.getRootMenu()), (std::vector<MenuEntry>{ { "Drums", 0, true }, { "Default", 2, false } }));
-    EXPECT_EQ (processor->getPresetManager().presetPaths,
+    EXPECT_EQ (processor->getPresetManager().getPresetPaths(),
         juce::StringArray (presetFolder.getChildFile ("Drums/Kick.rcp").getFullPathName(), presetFolder.getChildFile ("Default.rcp").getFullPathName()));
 }
 
@@ -755,7 +755,7 @@ TEST_F (PresetBoxTest, SavedPresetIsListedAtOnceWithTheExtensionAndSteppedThroug
 
         box.savePreset();
 
-        const auto& paths = processor->getPresetManager().presetPaths;
+        const auto& paths = processor->getPresetManager().getPresetPaths();
         const auto index = paths.indexOf (listed.getFullPathName());
         ASSERT_GE (index, 0) << "listed at once";
         EXPECT_EQ (box.getSelectedItemIndex(), index);

@@ -66,7 +66,7 @@ namespace
             default asynchronous notification. */
         void pick (const juce::File& preset)
         {
-            const auto index = processor->getPresetManager().presetPaths.indexOf (preset.getFullPathName());
+            const auto index = processor->getPresetManager().getPresetPaths().indexOf (preset.getFullPathName());
             ASSERT_GE (index, 0) << preset.getFullPathName();
             box().setSelectedId (box().getItemId (index), juce::sendNotificationAsync);
             runMessagesFor (50);
@@ -77,17 +77,10 @@ namespace
         juce::File currentFile()
         {
             const auto index = box().getSelectedItemIndex();
-            return index >= 0 ? juce::File (processor->getPresetManager().presetPaths[index]) : juce::File();
+            return index >= 0 ? juce::File (processor->getPresetManager().getPresetPaths()[index]) : juce::File();
         }
 
         float drive() { return plain (*processor, "driveKnob"); }
-
-        juce::MemoryBlock state()
-        {
-            juce::MemoryBlock block;
-            processor->getStateInformation (block);
-            return block;
-        }
 
         juce::PropertiesFile::Options settingsOptions = ZuduzarezAudioProcessorEditor::defaultWindowSettingsOptions();
         std::unique_ptr<ZuduzarezAudioProcessor> processor;
@@ -119,7 +112,7 @@ TEST_F (PresetFlowTest, SaveLoadStepDeleteAndRestoreFromTheTrash)
     EXPECT_EQ (shownPreset(), "Default*");
     dialogs.answer = presetFolder.getChildFile ("Crunchy");
     click ("Save Button");
-    EXPECT_EQ (bytesOf (crunchy), state());
+    EXPECT_EQ (bytesOf (crunchy), savedState (*processor));
     EXPECT_FALSE (presetFolder.getChildFile ("Crunchy").exists());
     EXPECT_EQ (currentFile(), crunchy);
     EXPECT_EQ (shownPreset(), "Crunchy");
@@ -129,7 +122,7 @@ TEST_F (PresetFlowTest, SaveLoadStepDeleteAndRestoreFromTheTrash)
     EXPECT_EQ (shownPreset(), "Crunchy*");
     dialogs.answer = crunchy;
     click ("Save Button");
-    EXPECT_EQ (bytesOf (crunchy), state());
+    EXPECT_EQ (bytesOf (crunchy), savedState (*processor));
     EXPECT_EQ (shownPreset(), "Crunchy");
     EXPECT_TRUE (dialogs.questions.empty());
 

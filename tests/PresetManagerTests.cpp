@@ -56,18 +56,19 @@ namespace
         }
     }
 
-    juce::MemoryBlock stateOf (ZuduzarezAudioProcessor& processor)
+    /** A listing of these presets alone, with no sub-folders. */
+    PresetFolderListing listingOf (std::vector<juce::File> presets)
     {
-        juce::MemoryBlock block;
-        processor.getStateInformation (block);
-        return block;
+        PresetFolderListing listing;
+        listing.presets = std::move (presets);
+        return listing;
     }
 
     /** Loads one file through the manager the way the browser does, as its only listed preset. */
     void loadFile (ZuduzarezAudioProcessor& processor, const juce::File& file)
     {
         auto& manager = processor.getPresetManager();
-        manager.presetPaths = { file.getFullPathName() };
+        manager.setPresetList (listingOf ({ file }));
         manager.loadPreset (0);
     }
 } // namespace
@@ -93,7 +94,7 @@ TEST_F (PresetFolderTest, FirstStartWritesOnlyADefaultPresetThatRestoresEveryDef
 
     EXPECT_EQ (currentPresetName (*processor), "Default");
     EXPECT_FALSE ((bool) modifiedFlag (*processor));
-    EXPECT_TRUE (processor->getPresetManager().presetPaths.isEmpty());
+    EXPECT_TRUE (processor->getPresetManager().getPresetPaths().isEmpty());
 
     changeEveryParameter (*processor);
     loadFile (*processor, presetFolder.getChildFile ("Default.rcp"));
@@ -197,7 +198,7 @@ TEST_F (PresetFolderTest, DeletedDefaultPresetComesBackWithDefaultsDespiteAResto
     {
         auto processor = makeProcessor();
         changeEveryParameter (*processor);
-        project = stateOf (*processor);
+        project = savedState (*processor);
     }
 
     ASSERT_TRUE (presetFolder.getChildFile ("Default.rcp").deleteFile());
@@ -263,7 +264,7 @@ TEST_F (PresetFolderTest, SavingWritesExactlyTheStateWithItsOwnNameAndACleanFlag
     EXPECT_EQ (currentPresetName (*processor), "My Sound");
     EXPECT_FALSE ((bool) modifiedFlag (*processor));
 
-    EXPECT_EQ (bytesOf (target), stateOf (*processor));
+    EXPECT_EQ (bytesOf (target), savedState (*processor));
 
     const auto preset = readPresetTree (target);
     EXPECT_EQ (preset["Current_Selected_Preset"].toString(), "My Sound");
@@ -285,7 +286,7 @@ TEST_F (PresetFolderTest, SavingOntoAPresetReplacesItWithoutGrowingOrLeavingFile
             { return treeHoldsParameterValues (*processor); }));
         processor->getPresetManager().savePresetInternal (nullptr, target);
 
-        EXPECT_EQ (bytesOf (target), stateOf (*processor));
+        EXPECT_EQ (bytesOf (target), savedState (*processor));
     }
 
     EXPECT_EQ (listTree (presetFolder), juce::StringArray ("Default.rcp", "Keeper.rcp"));
@@ -388,7 +389,7 @@ TEST_F (PresetFolderTest, SavedPresetAlwaysGetsThePresetExtension)
         {
             const auto written = presetFolder.getChildFile (c.written);
             EXPECT_EQ (saved, written);
-            EXPECT_EQ (bytesOf (written), stateOf (*processor));
+            EXPECT_EQ (bytesOf (written), savedState (*processor));
             EXPECT_EQ (currentPresetName (*processor), written.getFileNameWithoutExtension());
             EXPECT_EQ (processor->getPresetManager().currentPresetFile, written);
             written.deleteFile();
@@ -468,7 +469,7 @@ TEST_F (PresetFolderTest, FilesThatAreNotPresetsChangeNothing)
     changeEveryParameter (*processor);
     processor->getParameterTree().state.setProperty ("Current_Selected_Preset", "Mine", nullptr);
     processor->getParameterTree().state.setProperty ("Preset_Has_Been_Modified", true, nullptr);
-    const auto before = stateOf (*processor);
+    const auto before = savedState (*processor);
     const std::pair<const char*, std::function<void (const juce::File&)>> cases[]{
         { "text", [] (const juce::File& f)
             { writeText (f, "these are my notes"); } },
@@ -487,7 +488,7 @@ TEST_F (PresetFolderTest, FilesThatAreNotPresetsChangeNothing)
         make (file);
 
         loadFile (*processor, file);
-        EXPECT_EQ (stateOf (*processor), before);
+        EXPECT_EQ (savedState (*processor), before);
     }
 
     EXPECT_TRUE (dialogs.requests.empty());
@@ -505,15 +506,15 @@ TEST_F (PresetFolderTest, MissingListedPresetAsksForAFileToLoad)
     struct Case
     {
         const char* name;
-        juce::StringArray listed;
+        std::vector<juce::File> listed;
         int index;
         juce::File answer;
         const char* expectedName;
     };
 
     const Case cases[]{
-        { "gone, cancelled", { presetFolder.getChildFile ("Gone.rcp").getFullPathName() }, 0, {}, "Before" },
-        { "gone, chosen", { presetFolder.getChildFile ("Gone.rcp").getFullPathName() }, 0, elsewhere, "Elsewhere" },
+        { "gone, cancelled", { presetFolder.getChildFile ("Gone.rcp") }, 0, {}, "Before" },
+        { "gone, chosen", { presetFolder.getChildFile ("Gone.rcp") }, 0, elsewhere, "Elsewhere" },
         { "index past the list", {}, 3, elsewhere, "Elsewhere" },
     };
 
@@ -523,7 +524,7 @@ TEST_F (PresetFolderTest, MissingListedPresetAsksForAFileToLoad)
         processor->getParameterTree().state.setProperty ("Current_Selected_Preset", "Before", nullptr);
         dialogs.requests.clear();
         dialogs.answer = c.answer;
-        manager.presetPaths = c.listed;
+        manager.setPresetList (listingOf (c.listed));
 
         manager.loadPreset (c.index);
 
@@ -577,7 +578,7 @@ TEST_F (PresetFolderTest, FailedSaveLeavesTheOldPresetUntouched)
     setPlain (*processor, "driveKnob", 0.9f);
     ASSERT_TRUE (pumpUntil ([&]
         { return treeHoldsParameterValues (*processor); }));
-    ASSERT_NE (stateOf (*processor), original);
+    ASSERT_NE (savedState (*processor), original);
 
     {
         const ScopedFileSizeLimit limit (16);
@@ -599,7 +600,7 @@ TEST_F (PresetFolderTest, FailedSaveLeavesTheOldPresetUntouched)
     }
 
     processor->getPresetManager().savePresetInternal (nullptr, target);
-    EXPECT_EQ (bytesOf (target), stateOf (*processor));
+    EXPECT_EQ (bytesOf (target), savedState (*processor));
 }
 
 namespace
@@ -689,7 +690,7 @@ TEST_F (PresetFolderTest, SavingOverAPresetKeepsItsLinkAndPermissionsAndLeavesNo
         dialogs.answer = saved;
         processor->getPresetManager().savePresetInternal (nullptr, {});
 
-        EXPECT_EQ (bytesOf (target), stateOf (*processor));
+        EXPECT_EQ (bytesOf (target), savedState (*processor));
         EXPECT_EQ (saved.isSymbolicLink(), wasLink) << "a link stays a link";
         EXPECT_EQ (permissionsOf (target), c.permissions);
         EXPECT_EQ (partialFilesBelow (home), juce::StringArray());

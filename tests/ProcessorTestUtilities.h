@@ -45,4 +45,12 @@ namespace vexo::test
     {
         return processor.getParameterTree().getRawParameterValue (id)->load();
     }
+
+    /** The processor's state as a host would save it. */
+    inline juce::MemoryBlock savedState (ZuduzarezAudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
 } // namespace vexo::test

@@ -18,13 +18,6 @@ namespace
         return stream.getMemoryBlock();
     }
 
-    juce::MemoryBlock saved (ZuduzarezAudioProcessor& processor)
-    {
-        juce::MemoryBlock block;
-        processor.getStateInformation (block);
-        return block;
-    }
-
     void restore (ZuduzarezAudioProcessor& processor, const juce::MemoryBlock& block)
     {
         processor.setStateInformation (block.getData(), (int) block.getSize());
@@ -39,13 +32,13 @@ namespace
             setPlain (*host.processor, "lpKnob", 5000.0f);
             host.processor->getParameterTree().state.setProperty ("Current_Selected_Preset", "Mine", nullptr);
             letTreeCatchUp();
-            before = saved (*host.processor);
+            before = savedState (*host.processor);
         }
 
         /** The user's state exactly as it was, and the sound still finite. */
         void expectUntouched()
         {
-            EXPECT_EQ (saved (*host.processor), before);
+            EXPECT_EQ (savedState (*host.processor), before);
 
             host.prepare();
             auto signal = host.sine (4096, 440.0);
@@ -187,14 +180,14 @@ TEST (UntrustedState, EveryAcceptedStateSavesToBytesThatReadBackTheSame)
         UserSession user;
         const auto offered = bytesOf (c.edit (user.tree()));
         ZuduzarezAudioProcessor atDefaults;
-        const auto defaults = saved (atDefaults);
+        const auto defaults = savedState (atDefaults);
         restore (atDefaults, offered);
-        const auto first = saved (atDefaults);
+        const auto first = savedState (atDefaults);
         ASSERT_NE (first, defaults) << "the state was accepted";
 
         ZuduzarezAudioProcessor next;
         restore (next, first);
-        EXPECT_EQ (saved (next), first);
+        EXPECT_EQ (savedState (next), first);
     }
 }
 
@@ -214,12 +207,12 @@ TEST (UntrustedState, RandomSettingsSaveToBytesThatReadBackTheSame)
             child.setProperty ("value", random.nextDouble() * 40000.0 - 20000.0, nullptr);
 
         restore (processor, bytesOf (state));
-        const auto first = saved (processor);
+        const auto first = savedState (processor);
 
         ZuduzarezAudioProcessor next;
         restore (next, first);
-        ASSERT_EQ (saved (next), first) << "round " << round << "\n"
-                                        << next.getParameterTree().state.toXmlString();
+        ASSERT_EQ (savedState (next), first) << "round " << round << "\n"
+                                             << next.getParameterTree().state.toXmlString();
     }
 }
 

@@ -85,7 +85,7 @@ void PresetBox::showCurrentPresetSoon()
 
 int PresetBox::findCurrentPreset()
 {
-    const auto& paths = manager.presetPaths;
+    const auto paths = manager.getPresetPaths();
 
     if (manager.currentPresetFile != juce::File())
         return paths.indexOf (manager.currentPresetFile.getFullPathName());
@@ -188,16 +188,12 @@ void PresetBox::savePreset()
 void PresetBox::deleteSelectedPreset()
 {
     const auto index = currentIndex();
+    const auto paths = manager.getPresetPaths();
 
-    if (! juce::isPositiveAndBelow (index, manager.presetPaths.size()))
+    if (! juce::isPositiveAndBelow (index, paths.size()))
         return;
 
-    const juce::File file (manager.presetPaths[index]);
-
-    if (! file.existsAsFile())
-        return;
-
-    manager.deletePreset (file, [safeThis = SafePointer<PresetBox> (this), index] (bool deleted)
+    manager.deletePreset (juce::File (paths[index]), [safeThis = SafePointer<PresetBox> (this), index] (bool deleted)
         {
             if (safeThis != nullptr && deleted)
                 safeThis->stepAfterDeleting (index); });

@@ -151,10 +151,6 @@ bool ProcessorPresetManager::writePreset (juce::ValueTree::Listener* listenerToE
     state.setPropertyExcludingListener (listenerToExclude, currentPresetPropertyId, file.getFileNameWithoutExtension(), nullptr);
     state.setPropertyExcludingListener (listenerToExclude, modifiedPropertyId, false, nullptr);
 
-    // The tree copies parameter values into itself only on its timer; the preset gets them now,
-    // so it holds what the user hears, the last knob turn included.
-    parameterTree.copyState();
-
     juce::MemoryBlock stateData;
     processor.getStateInformation (stateData);
 
@@ -173,8 +169,12 @@ bool ProcessorPresetManager::writePreset (juce::ValueTree::Listener* listenerToE
 
 void ProcessorPresetManager::refreshPresetList()
 {
-    presetList = PresetFolderListing::scan (presetFolder, presetExtension);
-    presetPaths = presetList.allPaths();
+    setPresetList (PresetFolderListing::scan (presetFolder, presetExtension));
+}
+
+void ProcessorPresetManager::setPresetList (PresetFolderListing listing)
+{
+    presetList = std::move (listing);
 }
 
 void ProcessorPresetManager::loadPreset (int itemIndex, FileCallback onFinished)
@@ -187,7 +187,8 @@ void ProcessorPresetManager::loadPreset (int itemIndex, FileCallback onFinished)
             onFinished (applied ? file : juce::File());
     };
 
-    const auto listed = juce::isPositiveAndBelow (itemIndex, presetPaths.size()) ? juce::File (presetPaths[itemIndex]) : juce::File();
+    const auto paths = getPresetPaths();
+    const auto listed = juce::isPositiveAndBelow (itemIndex, paths.size()) ? juce::File (paths[itemIndex]) : juce::File();
 
     if (listed.exists())
     {

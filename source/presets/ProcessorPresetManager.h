@@ -52,6 +52,12 @@ public:
     /** The presets found by the last refresh, folder by folder. */
     const PresetFolderListing& getPresetList() const noexcept { return presetList; }
 
+    /** The paths of the listed presets in menu order; loadPreset takes an index into them. */
+    juce::StringArray getPresetPaths() const { return presetList.allPaths(); }
+
+    /** Lists these presets in place of the folder's own, until the next refresh. */
+    void setPresetList (PresetFolderListing listing);
+
     /** Applies the preset listed at a menu item index through the processor's state restoring,
         asking for a file when the listed one has gone. A file that cannot be read or is not a
         saved state changes nothing.
@@ -73,10 +79,6 @@ public:
     juce::AudioProcessorValueTreeState& parameterTree;
     const juce::Identifier modifiedPropertyId{ "Preset_Has_Been_Modified" };
     const juce::Identifier currentPresetPropertyId{ "Current_Selected_Preset" };
-
-    /** The paths of the listed presets in menu order, as the last refresh found them; loadPreset
-        takes an index into it. */
-    juce::StringArray presetPaths;
 
     juce::File presetFolder;
     juce::String presetExtension{ ".rcp" };
