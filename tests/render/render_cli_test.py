@@ -42,9 +42,12 @@ class Scratch:
     def path(self, *parts):
         return os.path.join(self.root, *parts)
 
+    def env(self):
+        """The environment every run gets: this scratch folder as HOME and as the config home."""
+        return dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+
     def run(self, *args, cwd=None):
-        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
-        return subprocess.run([VEXO_RENDER, *args], cwd=cwd or self.root, env=env,
+        return subprocess.run([VEXO_RENDER, *args], cwd=cwd or self.root, env=self.env(),
                               capture_output=True, text=True, timeout=300)
 
     def default_preset(self):
@@ -305,11 +308,10 @@ class DamagedInput(Case):
         folder = s.path("read-only")
         os.makedirs(folder)
 
-        env = dict(os.environ, HOME=s.home, XDG_CONFIG_HOME=os.path.join(s.home, ".config"))
         mount_and_run = 'mount -t tmpfs -o ro tmpfs "$0" && exec "$@"'
         result = subprocess.run(["unshare", "--mount", "sh", "-c", mount_and_run, folder,
                                  VEXO_RENDER, song, "-o", os.path.join(folder, "out.wav")],
-                                env=env, capture_output=True, text=True, timeout=300)
+                                env=s.env(), capture_output=True, text=True, timeout=300)
         if "mount:" in result.stderr:
             self.skipTest(f"cannot mount here: {result.stderr.strip()}")
         self.assertEqual(result.returncode, 2, result.stderr)
@@ -587,8 +589,7 @@ class Batch(Case):
         library = s.path("library")
         inputs = sample_library(library, 60)
         controller, terminal = pty.openpty()
-        env = dict(os.environ, HOME=s.home, XDG_CONFIG_HOME=os.path.join(s.home, ".config"))
-        batch = subprocess.Popen([VEXO_RENDER, library, "-o", s.path("out"), "--jobs", "2"], env=env,
+        batch = subprocess.Popen([VEXO_RENDER, library, "-o", s.path("out"), "--jobs", "2"], env=s.env(),
                                  stdout=subprocess.DEVNULL, stderr=terminal)
         os.close(terminal)
         drawn = bytearray()
@@ -652,12 +653,11 @@ class Batch(Case):
             data = test_signal(48000, 1.0, 2, seed=n)
             write_pcm(os.path.join(library, name), data, 48000)
             lengths[name] = len(data)
-        env = dict(os.environ, HOME=s.home, XDG_CONFIG_HOME=os.path.join(s.home, ".config"))
 
         for number in (signal.SIGINT, signal.SIGTERM):
             with self.subTest(signal=number.name):
                 out = s.path(f"out-{number.name}")
-                batch = subprocess.Popen([VEXO_RENDER, library, "-o", out, "--jobs", "2"], env=env,
+                batch = subprocess.Popen([VEXO_RENDER, library, "-o", out, "--jobs", "2"], env=s.env(),
                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
                 target = os.path.join(out, "library")
                 while batch.poll() is None and len([f for f in files_under(out) if "temp" not in f]) < 3:
@@ -686,9 +686,8 @@ class Batch(Case):
         s = self.scratch
         song = s.path("long.wav")
         write_pcm(song, test_signal(48000, 60.0, 2), 48000)
-        env = dict(os.environ, HOME=s.home, XDG_CONFIG_HOME=os.path.join(s.home, ".config"))
         os.makedirs(s.path("out"))
-        render = subprocess.Popen([VEXO_RENDER, song, "-o", s.path("out", "long.wav")], env=env,
+        render = subprocess.Popen([VEXO_RENDER, song, "-o", s.path("out", "long.wav")], env=s.env(),
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         time.sleep(0.3)
         render.send_signal(signal.SIGINT)
