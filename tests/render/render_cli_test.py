@@ -298,6 +298,24 @@ class DamagedInput(Case):
                 self.assertEqual(len(damaged_out), held)
                 np.testing.assert_array_equal(damaged_out, honest_out)
 
+    def test_warning_naming_a_file_with_a_line_break_is_one_line(self):
+        s = self.scratch
+        intact = s.path("intact.wav")
+        write_pcm(intact, test_signal(48000, 0.1, 2), 48000)
+        with open(intact, "rb") as f:
+            data = bytearray(f.read())
+        data_start = data.index(b"data") + 8
+        data[data_start - 4: data_start] = (64 << 20).to_bytes(4, "little")
+        damaged = s.path("two\nlines.wav")
+        with open(damaged, "wb") as f:
+            f.write(data)
+
+        result = self.render_ok(damaged, "-o", s.path("out.wav"), "-q")
+        lines = result.stderr.splitlines()
+        self.assertEqual(len(lines), 1, result.stderr)
+        self.assertTrue(lines[0].startswith("vexo-render: warning: "), lines[0])
+        self.assertIn("two lines.wav claims", lines[0])
+
     def test_read_only_output_folder_is_refused_before_rendering(self):
         # A read-only mount stops root too, where permissions do not.
         if os.geteuid() != 0 or shutil.which("unshare") is None:

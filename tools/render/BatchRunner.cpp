@@ -3,6 +3,7 @@
 #include "AudioOutput.h"
 #include "BlockRenderer.h"
 #include "InterruptGuard.h"
+#include "ProblemLine.h"
 #include "ProcessorSetup.h"
 #include "ProcessorSupply.h"
 #include "ProgressBar.h"
@@ -11,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -39,7 +39,7 @@ namespace vexo::render
                 auto warnedAlready = false;
                 ProcessorSupply supply ([this, &warnedAlready]
                     {
-                        const std::function<void (const juce::String&)> warn = printLine, silent = [] (const juce::String&) {};
+                        const std::function<void (const juce::String&)> warn = printProblemLine, silent = [] (const juce::String&) {};
                         auto processor = std::make_unique<ZuduzarezAudioProcessor>();
                         applyOptions (*processor, options, warnedAlready ? silent : warn);
                         warnedAlready = true;
@@ -77,17 +77,11 @@ namespace vexo::render
             }
 
         private:
-            static void printLine (const juce::String& line)
-            {
-                auto text = line.replaceCharacter ('\n', ' ');
-                std::cerr << "vexo-render: " << text << std::endl;
-            }
-
             void reportProblem (const juce::String& line)
             {
                 const std::scoped_lock hold (lock);
                 progressBar.finish();
-                printLine (line);
+                printProblemLine (line);
             }
 
             void work (ProcessorSupply& supply)
