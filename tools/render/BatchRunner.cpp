@@ -7,7 +7,6 @@
 #include "ProcessorSetup.h"
 #include "ProcessorSupply.h"
 #include "ProgressBar.h"
-#include "RenderError.h"
 #include "RenderSummary.h"
 
 #include <atomic>
@@ -123,10 +122,10 @@ namespace vexo::render
                     // An interrupted write removes its temporary file and leaves nothing to report.
                     if (const auto error = writeWav (clip, item.output, options.format, stop); error.isNotEmpty())
                     {
-                        if (stop())
-                            return;
+                        if (! stop())
+                            fail (item.input.getFullPathName() + ": " + error);
 
-                        throw RenderError ((item.input.getFullPathName() + ": " + error).toStdString());
+                        return;
                     }
 
                     const auto levels = Levels::measure (clip.samples);
