@@ -661,6 +661,20 @@ class Batch(Case):
                 self.assertRegex(summary_field(result.stdout, "files"), rf"^{len(good)} rendered, {len(cases)} failed")
                 self.assertEqual(files_under(out), sorted(render_name(os.path.join("library", f)) for f in good))
 
+    def test_failing_file_is_named_as_it_is_spelt(self):
+        s = self.scratch
+        library = s.path("library")
+        sample_library(library, 2)
+        broken = os.path.join(library, "caf\u00e9 \u97f3.wav")
+        with open(broken, "wb") as f:
+            f.write(b"not audio at all\n")
+
+        result = subprocess.run([VEXO_RENDER, library, "-o", s.path("out"), "-q"], env=s.env(),
+                                capture_output=True, timeout=300)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr.decode("utf-8").splitlines(),
+                         [f"vexo-render: {broken}: not a WAV or AIFF file that can be read"])
+
     def test_interrupted_batch_leaves_only_whole_files(self):
         s = self.scratch
         library = s.path("library")

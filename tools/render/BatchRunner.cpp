@@ -152,7 +152,7 @@ namespace vexo::render
                 }
                 catch (const std::exception& error)
                 {
-                    fail (error.what());
+                    fail (juce::String::fromUTF8 (error.what()));
                 }
             }
 
