@@ -891,6 +891,11 @@ class HelpAndVersion(Case):
         rate, demo = read_float_wav(s.path("demo.wav"))
         self.assertAlmostEqual(stated, len(demo) / rate, places=2)
 
+    def test_help_writes_nothing(self):
+        self.render_ok("--help")
+        self.assertEqual(os.listdir(self.scratch.root), ["home"])
+        self.assertEqual(os.listdir(self.scratch.home), [], "--help wrote into HOME")
+
     def test_version_is_the_project_version(self):
         with open(os.path.join(RESOURCES, "..", "CMakeLists.txt")) as f:
             version = re.search(r"project \(Vexo VERSION ([\d.]+)", f.read()).group(1)

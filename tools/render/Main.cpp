@@ -85,9 +85,7 @@ namespace
 
         if (options.showHelp)
         {
-            juce::ScopedJuceInitialiser_GUI framework;
-            const ZuduzarezAudioProcessor processor;
-            std::cout << usageText (describeParameters (processor), synthesiseDemoSong (demoRateHz).seconds());
+            std::cout << usageText (describeParameters(), demoSongSeconds());
             return 0;
         }
 
