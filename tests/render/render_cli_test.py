@@ -675,6 +675,58 @@ class Batch(Case):
         self.assertEqual(result.stderr.decode("utf-8").splitlines(),
                          [f"vexo-render: {broken}: not a WAV or AIFF file that can be read"])
 
+    def test_preset_and_model_are_read_once_for_the_whole_batch(self):
+        s = self.scratch
+        library = s.path("library")
+        os.makedirs(library)
+        names = [f"loop{n:02d}.wav" for n in range(24)]
+        for name in names:
+            write_pcm(os.path.join(library, name), test_signal(48000, 0.25, 2), 48000)
+
+        self.render_ok(os.path.join(library, names[0]), "-o", s.path("warmup.wav"), "-q")
+        with open(s.default_preset(), "rb") as f:
+            state = f.read()
+        preset, model = s.path("mine.rcp"), s.path("model.json")
+
+        def write_preset(data):
+            with open(preset, "wb") as f:
+                f.write(data)
+
+        def put_chosen_files():
+            write_preset(patched_preset(state, PresetAndSet.values))
+            shutil.copy(os.path.join(RESOURCES, "SP1200_192.json"), model)
+
+        put_chosen_files()
+        self.render_ok(os.path.join(library, names[0]), "-o", s.path("alone.wav"), "-q",
+                       "--preset", preset, "--model", model)
+        expected = read_float_wav(s.path("alone.wav"))[1]
+
+        # Once the first file is out, the files are replaced by other valid ones, or removed.
+        changes = {"replaced": lambda: (write_preset(state),
+                                        shutil.copy(os.path.join(RESOURCES, "S950_48.json"), model)),
+                   "removed": lambda: (os.remove(preset), os.remove(model))}
+        for label, change in changes.items():
+            with self.subTest(label):
+                put_chosen_files()
+                out = s.path(f"out-{label}")
+                batch = subprocess.Popen([VEXO_RENDER, library, "-o", out, "--jobs", "2", "-q",
+                                          "--preset", preset, "--model", model], env=s.env(),
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                while batch.poll() is None and not [f for f in files_under(out) if "temp" not in f]:
+                    time.sleep(0.01)
+                change()
+                finished = len([f for f in files_under(out) if "temp" not in f])
+                _, stderr = batch.communicate(timeout=300)
+
+                self.assertLess(finished, len(names) // 2, "the batch ended before the files changed")
+                self.assertEqual(batch.returncode, 0, stderr)
+                self.assertEqual(stderr, "")
+                target = os.path.join(out, "library")
+                self.assertEqual(files_under(target), names)
+                for name in names:
+                    np.testing.assert_array_equal(read_float_wav(os.path.join(target, name))[1], expected,
+                                                  err_msg=name)
+
     def test_interrupted_batch_leaves_only_whole_files(self):
         s = self.scratch
         library = s.path("library")

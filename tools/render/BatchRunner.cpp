@@ -34,14 +34,13 @@ namespace vexo::render
             {
                 const auto workers = juce::jmin (options.jobs, (int) items.size());
 
-                // The --set warnings are the same for every processor, so only the first reports them.
-                auto warnedAlready = false;
-                ProcessorSupply supply ([this, &warnedAlready]
+                // Read once, before any thread starts: the supply builds processors while the
+                // workers run, and every file gets the same settings.
+                const auto setup = ProcessorSetup::load (options, printProblemLine);
+                ProcessorSupply supply ([&setup]
                     {
-                        const std::function<void (const juce::String&)> warn = printProblemLine, silent = [] (const juce::String&) {};
                         auto processor = std::make_unique<ZuduzarezAudioProcessor>();
-                        applyOptions (*processor, options, warnedAlready ? silent : warn);
-                        warnedAlready = true;
+                        setup.applyTo (*processor);
                         return processor; },
                     workers);
 

@@ -116,9 +116,10 @@ namespace
         }
 
         juce::ScopedJuceInitialiser_GUI framework;
+        const auto setup = ProcessorSetup::load (options, printProblemLine);
         ZuduzarezAudioProcessor processor;
 
-        applyOptions (processor, options, printProblemLine);
+        setup.applyTo (processor);
         prepareForClip (processor, clip, options.blockSize);
 
         ProgressBar progressBar (! options.quiet);
