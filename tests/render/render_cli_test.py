@@ -327,16 +327,18 @@ class DamagedInput(Case):
         os.makedirs(folder)
 
         mount_and_run = 'mount -t tmpfs -o ro tmpfs "$0" && exec "$@"'
-        result = subprocess.run(["unshare", "--mount", "sh", "-c", mount_and_run, folder,
-                                 VEXO_RENDER, song, "-o", os.path.join(folder, "out.wav")],
-                                env=s.env(), capture_output=True, text=True, timeout=300)
-        if "mount:" in result.stderr:
-            self.skipTest(f"cannot mount here: {result.stderr.strip()}")
-        self.assertEqual(result.returncode, 2, result.stderr)
-        lines = result.stderr.splitlines()
-        self.assertEqual(len(lines), 1, result.stderr)
-        self.assertIn("not writable", lines[0])
-        self.assertEqual(result.stdout, "")
+        for label, args in [("one file", [song, "-o", os.path.join(folder, "out.wav")]),
+                            ("a batch", [song, "-o", folder + "/"])]:
+            with self.subTest(label):
+                result = subprocess.run(["unshare", "--mount", "sh", "-c", mount_and_run, folder, VEXO_RENDER, *args],
+                                        env=s.env(), capture_output=True, text=True, timeout=300)
+                if "mount:" in result.stderr:
+                    self.skipTest(f"cannot mount here: {result.stderr.strip()}")
+                self.assertEqual(result.returncode, 2, result.stderr)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertIn("not writable", lines[0])
+                self.assertEqual(result.stdout, "")
 
 
 class ClampedValues(Case):
@@ -896,6 +898,8 @@ class Batch(Case):
                  ("output onto its own input", [s.path("other", "hit001.wav"), "-o", s.path("other") + "/"],
                   "overwrite the input"),
                  ("no audio in the folder", [s.path("silent"), "-o", out], "no .wav"),
+                 ("output folder under a file", [library, "-o", s.path("other", "hit001.wav", "out") + "/"],
+                  "cannot be created"),
                  ("no jobs", [library, "-o", out, "--jobs", "0"], "--jobs"),
                  ("word as jobs", [library, "-o", out, "--jobs", "many"], "--jobs"),
                  ("rate with files", [library, "-o", out, "--rate", "44100"], "--rate")]

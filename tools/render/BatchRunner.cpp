@@ -3,6 +3,7 @@
 #include "AudioOutput.h"
 #include "BlockRenderer.h"
 #include "InterruptGuard.h"
+#include "OutputPlan.h"
 #include "ProblemLine.h"
 #include "ProcessorSetup.h"
 #include "ProcessorSupply.h"
@@ -37,6 +38,7 @@ namespace vexo::render
                 // Read once, before any thread starts: the supply builds processors while the
                 // workers run, and every file gets the same settings.
                 const auto setup = ProcessorSetup::load (options, printProblemLine);
+                prepareBatchFolder (*options.output);
                 ProcessorSupply supply ([&setup]
                     {
                         auto processor = std::make_unique<ZuduzarezAudioProcessor>();
