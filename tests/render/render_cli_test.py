@@ -42,9 +42,12 @@ class Scratch:
     def path(self, *parts):
         return os.path.join(self.root, *parts)
 
+    def env(self):
+        """The environment every run gets: this scratch folder as HOME and as the config home."""
+        return dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+
     def run(self, *args, cwd=None):
-        env = dict(os.environ, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
-        return subprocess.run([VEXO_RENDER, *args], cwd=cwd or self.root, env=env,
+        return subprocess.run([VEXO_RENDER, *args], cwd=cwd or self.root, env=self.env(),
                               capture_output=True, text=True, timeout=300)
 
     def default_preset(self):
@@ -295,6 +298,24 @@ class DamagedInput(Case):
                 self.assertEqual(len(damaged_out), held)
                 np.testing.assert_array_equal(damaged_out, honest_out)
 
+    def test_warning_naming_a_file_with_a_line_break_is_one_line(self):
+        s = self.scratch
+        intact = s.path("intact.wav")
+        write_pcm(intact, test_signal(48000, 0.1, 2), 48000)
+        with open(intact, "rb") as f:
+            data = bytearray(f.read())
+        data_start = data.index(b"data") + 8
+        data[data_start - 4: data_start] = (64 << 20).to_bytes(4, "little")
+        damaged = s.path("two\nlines.wav")
+        with open(damaged, "wb") as f:
+            f.write(data)
+
+        result = self.render_ok(damaged, "-o", s.path("out.wav"), "-q")
+        lines = result.stderr.splitlines()
+        self.assertEqual(len(lines), 1, result.stderr)
+        self.assertTrue(lines[0].startswith("vexo-render: warning: "), lines[0])
+        self.assertIn("two lines.wav claims", lines[0])
+
     def test_read_only_output_folder_is_refused_before_rendering(self):
         # A read-only mount stops root too, where permissions do not.
         if os.geteuid() != 0 or shutil.which("unshare") is None:
@@ -305,18 +326,19 @@ class DamagedInput(Case):
         folder = s.path("read-only")
         os.makedirs(folder)
 
-        env = dict(os.environ, HOME=s.home, XDG_CONFIG_HOME=os.path.join(s.home, ".config"))
         mount_and_run = 'mount -t tmpfs -o ro tmpfs "$0" && exec "$@"'
-        result = subprocess.run(["unshare", "--mount", "sh", "-c", mount_and_run, folder,
-                                 VEXO_RENDER, song, "-o", os.path.join(folder, "out.wav")],
-                                env=env, capture_output=True, text=True, timeout=300)
-        if "mount:" in result.stderr:
-            self.skipTest(f"cannot mount here: {result.stderr.strip()}")
-        self.assertEqual(result.returncode, 2, result.stderr)
-        lines = result.stderr.splitlines()
-        self.assertEqual(len(lines), 1, result.stderr)
-        self.assertIn("not writable", lines[0])
-        self.assertEqual(result.stdout, "")
+        for label, args in [("one file", [song, "-o", os.path.join(folder, "out.wav")]),
+                            ("a batch", [song, "-o", folder + "/"])]:
+            with self.subTest(label):
+                result = subprocess.run(["unshare", "--mount", "sh", "-c", mount_and_run, folder, VEXO_RENDER, *args],
+                                        env=s.env(), capture_output=True, text=True, timeout=300)
+                if "mount:" in result.stderr:
+                    self.skipTest(f"cannot mount here: {result.stderr.strip()}")
+                self.assertEqual(result.returncode, 2, result.stderr)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertIn("not writable", lines[0])
+                self.assertEqual(result.stdout, "")
 
 
 class ClampedValues(Case):
@@ -587,8 +609,7 @@ class Batch(Case):
         library = s.path("library")
         inputs = sample_library(library, 60)
         controller, terminal = pty.openpty()
-        env = dict(os.environ, HOME=s.home, XDG_CONFIG_HOME=os.path.join(s.home, ".config"))
-        batch = subprocess.Popen([VEXO_RENDER, library, "-o", s.path("out"), "--jobs", "2"], env=env,
+        batch = subprocess.Popen([VEXO_RENDER, library, "-o", s.path("out"), "--jobs", "2"], env=s.env(),
                                  stdout=subprocess.DEVNULL, stderr=terminal)
         os.close(terminal)
         drawn = bytearray()
@@ -642,6 +663,72 @@ class Batch(Case):
                 self.assertRegex(summary_field(result.stdout, "files"), rf"^{len(good)} rendered, {len(cases)} failed")
                 self.assertEqual(files_under(out), sorted(render_name(os.path.join("library", f)) for f in good))
 
+    def test_failing_file_is_named_as_it_is_spelt(self):
+        s = self.scratch
+        library = s.path("library")
+        sample_library(library, 2)
+        broken = os.path.join(library, "caf\u00e9 \u97f3.wav")
+        with open(broken, "wb") as f:
+            f.write(b"not audio at all\n")
+
+        result = subprocess.run([VEXO_RENDER, library, "-o", s.path("out"), "-q"], env=s.env(),
+                                capture_output=True, timeout=300)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr.decode("utf-8").splitlines(),
+                         [f"vexo-render: {broken}: not a WAV or AIFF file that can be read"])
+
+    def test_preset_and_model_are_read_once_for_the_whole_batch(self):
+        s = self.scratch
+        library = s.path("library")
+        os.makedirs(library)
+        names = [f"loop{n:02d}.wav" for n in range(24)]
+        for name in names:
+            write_pcm(os.path.join(library, name), test_signal(48000, 0.25, 2), 48000)
+
+        self.render_ok(os.path.join(library, names[0]), "-o", s.path("warmup.wav"), "-q")
+        with open(s.default_preset(), "rb") as f:
+            state = f.read()
+        preset, model = s.path("mine.rcp"), s.path("model.json")
+
+        def write_preset(data):
+            with open(preset, "wb") as f:
+                f.write(data)
+
+        def put_chosen_files():
+            write_preset(patched_preset(state, PresetAndSet.values))
+            shutil.copy(os.path.join(RESOURCES, "SP1200_192.json"), model)
+
+        put_chosen_files()
+        self.render_ok(os.path.join(library, names[0]), "-o", s.path("alone.wav"), "-q",
+                       "--preset", preset, "--model", model)
+        expected = read_float_wav(s.path("alone.wav"))[1]
+
+        # Once the first file is out, the files are replaced by other valid ones, or removed.
+        changes = {"replaced": lambda: (write_preset(state),
+                                        shutil.copy(os.path.join(RESOURCES, "S950_48.json"), model)),
+                   "removed": lambda: (os.remove(preset), os.remove(model))}
+        for label, change in changes.items():
+            with self.subTest(label):
+                put_chosen_files()
+                out = s.path(f"out-{label}")
+                batch = subprocess.Popen([VEXO_RENDER, library, "-o", out, "--jobs", "2", "-q",
+                                          "--preset", preset, "--model", model], env=s.env(),
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                while batch.poll() is None and not [f for f in files_under(out) if "temp" not in f]:
+                    time.sleep(0.01)
+                change()
+                finished = len([f for f in files_under(out) if "temp" not in f])
+                _, stderr = batch.communicate(timeout=300)
+
+                self.assertLess(finished, len(names) // 2, "the batch ended before the files changed")
+                self.assertEqual(batch.returncode, 0, stderr)
+                self.assertEqual(stderr, "")
+                target = os.path.join(out, "library")
+                self.assertEqual(files_under(target), names)
+                for name in names:
+                    np.testing.assert_array_equal(read_float_wav(os.path.join(target, name))[1], expected,
+                                                  err_msg=name)
+
     def test_interrupted_batch_leaves_only_whole_files(self):
         s = self.scratch
         library = s.path("library")
@@ -652,12 +739,11 @@ class Batch(Case):
             data = test_signal(48000, 1.0, 2, seed=n)
             write_pcm(os.path.join(library, name), data, 48000)
             lengths[name] = len(data)
-        env = dict(os.environ, HOME=s.home, XDG_CONFIG_HOME=os.path.join(s.home, ".config"))
 
         for number in (signal.SIGINT, signal.SIGTERM):
             with self.subTest(signal=number.name):
                 out = s.path(f"out-{number.name}")
-                batch = subprocess.Popen([VEXO_RENDER, library, "-o", out, "--jobs", "2"], env=env,
+                batch = subprocess.Popen([VEXO_RENDER, library, "-o", out, "--jobs", "2"], env=s.env(),
                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
                 target = os.path.join(out, "library")
                 while batch.poll() is None and len([f for f in files_under(out) if "temp" not in f]) < 3:
@@ -686,9 +772,8 @@ class Batch(Case):
         s = self.scratch
         song = s.path("long.wav")
         write_pcm(song, test_signal(48000, 60.0, 2), 48000)
-        env = dict(os.environ, HOME=s.home, XDG_CONFIG_HOME=os.path.join(s.home, ".config"))
         os.makedirs(s.path("out"))
-        render = subprocess.Popen([VEXO_RENDER, song, "-o", s.path("out", "long.wav")], env=env,
+        render = subprocess.Popen([VEXO_RENDER, song, "-o", s.path("out", "long.wav")], env=s.env(),
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         time.sleep(0.3)
         render.send_signal(signal.SIGINT)
@@ -813,6 +898,8 @@ class Batch(Case):
                  ("output onto its own input", [s.path("other", "hit001.wav"), "-o", s.path("other") + "/"],
                   "overwrite the input"),
                  ("no audio in the folder", [s.path("silent"), "-o", out], "no .wav"),
+                 ("output folder under a file", [library, "-o", s.path("other", "hit001.wav", "out") + "/"],
+                  "cannot be created"),
                  ("no jobs", [library, "-o", out, "--jobs", "0"], "--jobs"),
                  ("word as jobs", [library, "-o", out, "--jobs", "many"], "--jobs"),
                  ("rate with files", [library, "-o", out, "--rate", "44100"], "--rate")]
@@ -859,6 +946,11 @@ class HelpAndVersion(Case):
         self.render_ok("-o", s.path("demo.wav"), "-q")
         rate, demo = read_float_wav(s.path("demo.wav"))
         self.assertAlmostEqual(stated, len(demo) / rate, places=2)
+
+    def test_help_writes_nothing(self):
+        self.render_ok("--help")
+        self.assertEqual(os.listdir(self.scratch.root), ["home"])
+        self.assertEqual(os.listdir(self.scratch.home), [], "--help wrote into HOME")
 
     def test_version_is_the_project_version(self):
         with open(os.path.join(RESOURCES, "..", "CMakeLists.txt")) as f:

@@ -18,8 +18,8 @@ namespace vexo
         silence through it at the chosen settings lets the ramps finish. Preparing it again
         afterwards would not do: hosts may rebuild the plug-in on a preparation (the framework's
         LV2 hosting does), which starts the ramps over. Set the parameters first.
-        Returns the number of samples of silence run. [message thread, while not processing] */
-    inline int prepareSettled (juce::AudioProcessor& processor, double sampleRate, int blockSize)
+        [message thread, while not processing] */
+    inline void prepareSettled (juce::AudioProcessor& processor, double sampleRate, int blockSize)
     {
         processor.prepareToPlay (sampleRate, blockSize);
 
@@ -33,7 +33,5 @@ namespace vexo
             silence.clear();
             processor.processBlock (silence, midi);
         }
-
-        return blocks * blockSize;
     }
 } // namespace vexo

@@ -3,15 +3,15 @@
 #include "AudioOutput.h"
 #include "BlockRenderer.h"
 #include "InterruptGuard.h"
+#include "OutputPlan.h"
+#include "ProblemLine.h"
 #include "ProcessorSetup.h"
 #include "ProcessorSupply.h"
 #include "ProgressBar.h"
-#include "RenderError.h"
 #include "RenderSummary.h"
 
 #include <atomic>
 #include <chrono>
-#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -35,14 +35,14 @@ namespace vexo::render
             {
                 const auto workers = juce::jmin (options.jobs, (int) items.size());
 
-                // The --set warnings are the same for every processor, so only the first reports them.
-                auto warnedAlready = false;
-                ProcessorSupply supply ([this, &warnedAlready]
+                // Read once, before any thread starts: the supply builds processors while the
+                // workers run, and every file gets the same settings.
+                const auto setup = ProcessorSetup::load (options, printProblemLine);
+                prepareBatchFolder (*options.output);
+                ProcessorSupply supply ([&setup]
                     {
-                        const std::function<void (const juce::String&)> warn = printLine, silent = [] (const juce::String&) {};
                         auto processor = std::make_unique<ZuduzarezAudioProcessor>();
-                        applyOptions (*processor, options, warnedAlready ? silent : warn);
-                        warnedAlready = true;
+                        setup.applyTo (*processor);
                         return processor; },
                     workers);
 
@@ -77,17 +77,11 @@ namespace vexo::render
             }
 
         private:
-            static void printLine (const juce::String& line)
-            {
-                auto text = line.replaceCharacter ('\n', ' ');
-                std::cerr << "vexo-render: " << text << std::endl;
-            }
-
             void reportProblem (const juce::String& line)
             {
                 const std::scoped_lock hold (lock);
                 progressBar.finish();
-                printLine (line);
+                printProblemLine (line);
             }
 
             void work (ProcessorSupply& supply)
@@ -129,10 +123,10 @@ namespace vexo::render
                     // An interrupted write removes its temporary file and leaves nothing to report.
                     if (const auto error = writeWav (clip, item.output, options.format, stop); error.isNotEmpty())
                     {
-                        if (stop())
-                            return;
+                        if (! stop())
+                            fail (item.input.getFullPathName() + ": " + error);
 
-                        throw RenderError ((item.input.getFullPathName() + ": " + error).toStdString());
+                        return;
                     }
 
                     const auto levels = Levels::measure (clip.samples);
@@ -159,7 +153,7 @@ namespace vexo::render
                 }
                 catch (const std::exception& error)
                 {
-                    fail (error.what());
+                    fail (juce::String::fromUTF8 (error.what()));
                 }
             }
 

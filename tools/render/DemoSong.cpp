@@ -179,12 +179,16 @@ namespace vexo::render
         }
     } // namespace
 
+    double demoSongSeconds()
+    {
+        return bars * beatsPerBar * beatSeconds + tailSeconds;
+    }
+
     AudioClip synthesiseDemoSong (double sampleRate)
     {
         AudioClip clip;
         clip.sampleRate = sampleRate;
-        const auto songSeconds = bars * beatsPerBar * beatSeconds;
-        clip.samples.setSize (2, (int) std::ceil ((songSeconds + tailSeconds) * sampleRate));
+        clip.samples.setSize (2, (int) std::ceil (demoSongSeconds() * sampleRate));
         clip.samples.clear();
 
         Mixer mix (clip.samples, sampleRate);

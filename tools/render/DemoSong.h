@@ -9,4 +9,8 @@ namespace vexo::render
         decay, peaking at -3 dBFS. Every sample is computed, with no randomness from outside, so the
         same rate always gives the same audio. */
     AudioClip synthesiseDemoSong (double sampleRate);
+
+    /** The demo's length in seconds, from the constants it is synthesised from; a clip of it holds
+        that rounded up to whole samples. */
+    double demoSongSeconds();
 } // namespace vexo::render

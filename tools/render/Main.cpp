@@ -11,12 +11,12 @@
 #include "InterruptGuard.h"
 #include "OutputPlan.h"
 #include "ParameterHelp.h"
+#include "ProblemLine.h"
 #include "ProcessorSetup.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
 #include "RenderSummary.h"
 
-#include <algorithm>
 #include <iostream>
 #include <new>
 #include <string>
@@ -29,12 +29,6 @@ namespace
     constexpr int writeFailedExitCode = 1;
     constexpr int someFilesFailedExitCode = 1;
     constexpr double demoRateHz = 48000.0;
-
-    void reportFailure (std::string message)
-    {
-        std::replace (message.begin(), message.end(), '\n', ' ');
-        std::cerr << "vexo-render: " << message << std::endl;
-    }
 
     /** A shell's convention: killed by signal N exits with 128 + N. */
     int interruptedExitCode()
@@ -73,7 +67,7 @@ namespace
 
         if (result.interrupted)
         {
-            reportFailure ("interrupted: " + std::to_string (result.rendered) + " files finished, the unfinished ones removed");
+            printProblemLine ("interrupted: " + juce::String (result.rendered) + " files finished, the unfinished ones removed");
             return interruptedExitCode();
         }
 
@@ -91,9 +85,7 @@ namespace
 
         if (options.showHelp)
         {
-            juce::ScopedJuceInitialiser_GUI framework;
-            const ZuduzarezAudioProcessor processor;
-            std::cout << usageText (describeParameters (processor), synthesiseDemoSong (demoRateHz).seconds());
+            std::cout << usageText (describeParameters(), demoSongSeconds());
             return 0;
         }
 
@@ -106,12 +98,9 @@ namespace
         if (isBatch (options))
             return runBatchRender (options);
 
-        const auto warn = [] (const juce::String& line)
-        { std::cerr << "vexo-render: " << line << std::endl; };
-
         const auto plan = planOutputs (options);
         const auto input = options.inputs.empty() ? std::optional<juce::File>() : options.inputs.front();
-        auto clip = input ? readAudioFile (*input, warn) : synthesiseDemoSong (options.sampleRate.value_or (demoRateHz));
+        auto clip = input ? readAudioFile (*input, printProblemLine) : synthesiseDemoSong (options.sampleRate.value_or (demoRateHz));
         const auto dryClip = clip;
 
         if (options.dryRun)
@@ -127,9 +116,10 @@ namespace
         }
 
         juce::ScopedJuceInitialiser_GUI framework;
+        const auto setup = ProcessorSetup::load (options, printProblemLine);
         ZuduzarezAudioProcessor processor;
 
-        applyOptions (processor, options, warn);
+        setup.applyTo (processor);
         prepareForClip (processor, clip, options.blockSize);
 
         ProgressBar progressBar (! options.quiet);
@@ -156,7 +146,7 @@ namespace
                 if (stop())
                     return interruptedExitCode();
 
-                std::cerr << "vexo-render: " << error << std::endl;
+                printProblemLine (error);
                 return writeFailedExitCode;
             }
         }
@@ -199,15 +189,15 @@ int main (int argc, char* argv[])
     }
     catch (const std::bad_alloc&)
     {
-        reportFailure ("not enough memory for this render");
+        printProblemLine ("not enough memory for this render");
     }
     catch (const std::exception& error)
     {
-        reportFailure (error.what());
+        printProblemLine (juce::String::fromUTF8 (error.what()));
     }
     catch (...)
     {
-        reportFailure ("an unexpected error ended the render");
+        printProblemLine ("an unexpected error ended the render");
     }
 
     return badInputExitCode;

@@ -8,6 +8,16 @@ namespace vexo::render
 {
     namespace
     {
+        void checkWritable (const juce::File& folder)
+        {
+            // Permissions do not stop root, but a read-only file system or a full disk does: so
+            // the folder is tried by creating a file in it, before anything is rendered.
+            const juce::TemporaryFile probe (folder.getChildFile ("vexo-render-probe"));
+
+            if (probe.getFile().create().failed())
+                throw RenderError ((folder.getFullPathName() + ": the output folder is not writable").toStdString());
+        }
+
         void checkOutputTarget (const juce::File& target)
         {
             if (! target.hasFileExtension ("wav"))
@@ -21,12 +31,7 @@ namespace vexo::render
             if (! folder.isDirectory())
                 throw RenderError ((folder.getFullPathName() + ": no such folder for the output").toStdString());
 
-            // Permissions do not stop root, but a read-only file system or a full disk does: so
-            // the folder is tried by creating a file in it, before anything is rendered.
-            const juce::TemporaryFile probe (target);
-
-            if (probe.getFile().create().failed())
-                throw RenderError ((folder.getFullPathName() + ": the output folder is not writable").toStdString());
+            checkWritable (folder);
         }
     } // namespace
 
@@ -61,5 +66,13 @@ namespace vexo::render
 
         checkOutputTarget (plan.processed);
         return plan;
+    }
+
+    void prepareBatchFolder (const juce::File& folder)
+    {
+        if (! folder.isDirectory() && folder.createDirectory().failed())
+            throw RenderError ((folder.getFullPathName() + ": the output folder cannot be created").toStdString());
+
+        checkWritable (folder);
     }
 } // namespace vexo::render

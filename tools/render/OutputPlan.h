@@ -19,4 +19,9 @@ namespace vexo::render
         Throws RenderError when a target would overwrite the input, is not named .wav, is a folder, or
         its folder is missing or not writable. */
     OutputPlan planOutputs (const RenderOptions& options);
+
+    /** Makes the output folder of a batch if it is missing and tries it as planOutputs tries the
+        folder of one output, so a folder that takes no file is one error, not one per file.
+        Throws RenderError when the folder cannot be made or written to. */
+    void prepareBatchFolder (const juce::File& folder);
 } // namespace vexo::render

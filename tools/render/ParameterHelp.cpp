@@ -7,16 +7,12 @@ namespace vexo::render
     namespace
     {
         /** What a plain value of the parameter is in, as a user types it after --set. */
-        juce::String unitOf (const juce::String& id)
+        juce::String unitOf (const vexo::ParameterInfo& entry)
         {
-            if (id == vexo::parameters::reduction.id)
+            if (&entry == &vexo::parameters::reduction)
                 return "(0 = lowest reduced rate, 1 = the file's rate)";
 
-            for (const auto* entry : vexo::parameters::hostOrder)
-                if (id == entry->id)
-                    return entry->isSwitch ? "(0 off, 1 on)" : entry->unit;
-
-            return {};
+            return entry.isSwitch ? "(0 off, 1 on)" : entry.unit;
         }
 
         juce::String plain (float value)
@@ -25,23 +21,16 @@ namespace vexo::render
         }
     } // namespace
 
-    juce::String describeParameters (const ZuduzarezAudioProcessor& processor)
+    juce::String describeParameters()
     {
         juce::String text;
 
-        for (auto* parameter : processor.getParameters())
+        for (const auto* entry : vexo::parameters::hostOrder)
         {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            const auto unit = unitOf (*entry);
 
-            if (ranged == nullptr)
-                continue;
-
-            const auto& range = ranged->getNormalisableRange();
-            const auto unit = unitOf (ranged->getParameterID());
-            const auto defaultValue = range.convertFrom0to1 (ranged->getDefaultValue());
-
-            text << "    " << ranged->getParameterID().paddedRight (' ', 16) << ranged->getName (32).paddedRight (' ', 12)
-                 << plain (range.start) << " to " << plain (range.end) << (unit.isEmpty() ? juce::String() : " " + unit) << ", default " << plain (defaultValue) << "\n";
+            text << "    " << juce::String (entry->id).paddedRight (' ', 16) << juce::String (entry->name).paddedRight (' ', 12)
+                 << plain (entry->minimum) << " to " << plain (entry->maximum) << (unit.isEmpty() ? juce::String() : " " + unit) << ", default " << plain (entry->defaultValue) << "\n";
         }
 
         return text;

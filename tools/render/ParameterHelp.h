@@ -1,10 +1,11 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
+#include <juce_core/juce_core.h>
 
 namespace vexo::render
 {
-    /** The --set part of --help: every parameter of the processor's own tree with its ID, name,
-        range, unit and default, one a line, so the help can never disagree with what --set accepts. */
-    juce::String describeParameters (const ZuduzarezAudioProcessor& processor);
+    /** The --set part of --help: every parameter of the table the processor builds its tree from
+        (vexo::parameters::hostOrder) with its ID, name, range, unit and default, one a line, so the
+        help can never disagree with what --set accepts. Needs no processor. */
+    juce::String describeParameters();
 } // namespace vexo::render

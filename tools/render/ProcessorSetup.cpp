@@ -3,6 +3,7 @@
 #include "RenderError.h"
 
 #include "engine/ParameterEntries.h"
+#include "engine/ParameterTable.h"
 #include "engine/StateStream.h"
 
 namespace vexo::render
@@ -26,86 +27,111 @@ namespace vexo::render
         {
             return juce::String (value, 6).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
         }
-    } // namespace
 
-    void applyPreset (ZuduzarezAudioProcessor& processor, const juce::File& presetFile)
-    {
-        const auto bytes = readWholeFile (presetFile, "preset file");
-        const auto tree = vexo::readStateStream (bytes.getData(), bytes.getSize());
+        std::unique_ptr<const RT_LSTM> readModelDocument (const juce::File& document)
+        {
+            const auto bytes = readWholeFile (document, "model document");
+            auto model = std::make_unique<RT_LSTM>();
 
-        if (! tree.isValid())
-            throw RenderError ((presetFile.getFullPathName() + ": not a Vexo preset (the saved state does not decode)").toStdString());
-
-        if (! tree.hasType ("Vexo"))
-            throw RenderError ((presetFile.getFullPathName() + ": a saved state of \"" + tree.getType().toString() + "\", not of Vexo").toStdString());
-
-        if (! vexo::parameterEntriesAreUsable (tree))
-            throw RenderError ((presetFile.getFullPathName() + ": not a usable Vexo preset (a parameter value is not a finite number)").toStdString());
-
-        processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
-    }
-
-    void applySettings (ZuduzarezAudioProcessor& processor,
-        const std::vector<ParameterSetting>& settings,
-        const std::function<void (const juce::String&)>& warn)
-    {
-        auto& tree = processor.getParameterTree();
-
-        for (const auto& setting : settings)
-            if (tree.getParameter (setting.id) == nullptr)
+            try
             {
-                juce::StringArray ids;
-
-                for (auto* parameter : processor.getParameters())
-                    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-                        ids.add (withId->getParameterID());
-
-                throw RenderError (("unknown parameter \"" + setting.id + "\"; the parameters are " + ids.joinIntoString (", ")).toStdString());
+                model->load_json (bytes);
+            }
+            catch (const std::exception& error)
+            {
+                throw RenderError ((document.getFullPathName() + ": not a usable model document: " + juce::String (error.what())).toStdString());
             }
 
-        for (const auto& setting : settings)
-        {
-            auto& parameter = *tree.getParameter (setting.id);
-            const auto& range = parameter.getNormalisableRange();
-            const auto clamped = juce::jlimit (range.start, range.end, setting.value);
-
-            if (clamped != setting.value)
-                warn ("warning: " + setting.id + " = " + plainText (setting.value) + " is outside " + plainText (range.start) + " to " + plainText (range.end) + "; using " + plainText (clamped));
-
-            parameter.setValueNotifyingHost (parameter.convertTo0to1 (clamped));
+            return model;
         }
-    }
 
-    void loadModelDocument (ZuduzarezAudioProcessor& processor, const juce::File& document)
+        juce::MemoryBlock readPreset (const juce::File& presetFile)
+        {
+            auto bytes = readWholeFile (presetFile, "preset file");
+            const auto tree = vexo::readStateStream (bytes.getData(), bytes.getSize());
+
+            if (! tree.isValid())
+                throw RenderError ((presetFile.getFullPathName() + ": not a Vexo preset (the saved state does not decode)").toStdString());
+
+            if (! tree.hasType ("Vexo"))
+                throw RenderError ((presetFile.getFullPathName() + ": a saved state of \"" + tree.getType().toString() + "\", not of Vexo").toStdString());
+
+            if (! vexo::parameterEntriesAreUsable (tree))
+                throw RenderError ((presetFile.getFullPathName() + ": not a usable Vexo preset (a parameter value is not a finite number)").toStdString());
+
+            return bytes;
+        }
+
+        /** The table the processor builds its parameter tree from, so an ID found here is one the
+            tree has, with the same range. */
+        const vexo::ParameterInfo* findParameter (const juce::String& id)
+        {
+            for (const auto* entry : vexo::parameters::hostOrder)
+                if (id == entry->id)
+                    return entry;
+
+            return nullptr;
+        }
+
+        std::vector<ParameterSetting> checkSettings (const std::vector<ParameterSetting>& settings,
+            const std::function<void (const juce::String&)>& warn)
+        {
+            for (const auto& setting : settings)
+                if (findParameter (setting.id) == nullptr)
+                {
+                    juce::StringArray ids;
+
+                    for (const auto* entry : vexo::parameters::hostOrder)
+                        ids.add (entry->id);
+
+                    throw RenderError (("unknown parameter \"" + setting.id + "\"; the parameters are " + ids.joinIntoString (", ")).toStdString());
+                }
+
+            std::vector<ParameterSetting> clamped;
+
+            for (const auto& setting : settings)
+            {
+                const auto& entry = *findParameter (setting.id);
+                const auto value = juce::jlimit (entry.minimum, entry.maximum, setting.value);
+
+                if (value != setting.value)
+                    warn ("warning: " + setting.id + " = " + plainText (setting.value) + " is outside " + plainText (entry.minimum) + " to " + plainText (entry.maximum) + "; using " + plainText (value));
+
+                clamped.push_back ({ setting.id, value });
+            }
+
+            return clamped;
+        }
+    } // namespace
+
+    ProcessorSetup ProcessorSetup::load (const RenderOptions& options, const std::function<void (const juce::String&)>& warn)
     {
-        const auto bytes = readWholeFile (document, "model document");
+        ProcessorSetup setup;
 
-        // Parsed once into a spare model, so a broken document changes nothing in the banks.
-        auto model = std::make_unique<RT_LSTM>();
-
-        try
-        {
-            model->load_json (bytes);
-        }
-        catch (const std::exception& error)
-        {
-            throw RenderError ((document.getFullPathName() + ": not a usable model document: " + juce::String (error.what())).toStdString());
-        }
-
-        processor.getModels().useEverywhere (*model);
-    }
-
-    void applyOptions (ZuduzarezAudioProcessor& processor,
-        const RenderOptions& options,
-        const std::function<void (const juce::String&)>& warn)
-    {
         if (options.model)
-            loadModelDocument (processor, *options.model);
+            setup.model = readModelDocument (*options.model);
 
         if (options.preset)
-            applyPreset (processor, *options.preset);
+            setup.preset = readPreset (*options.preset);
 
-        applySettings (processor, options.settings, warn);
+        setup.settings = checkSettings (options.settings, warn);
+        return setup;
+    }
+
+    void ProcessorSetup::applyTo (ZuduzarezAudioProcessor& processor) const
+    {
+        if (model != nullptr)
+            processor.getModels().useEverywhere (*model);
+
+        if (preset)
+            processor.setStateInformation (preset->getData(), (int) preset->getSize());
+
+        for (const auto& setting : settings)
+        {
+            auto* parameter = processor.getParameterTree().getParameter (setting.id);
+            jassert (parameter != nullptr); // load() found the ID in the table the tree is built from
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (setting.value));
+        }
     }
 
     juce::String activeModelName (const ZuduzarezAudioProcessor& processor, const juce::String& customModel)

@@ -4,30 +4,35 @@
 
 #include "engine/PluginProcessor.h"
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 namespace vexo::render
 {
-    /** Restores a preset file through setStateInformation. The processor ignores a block that is not
-        one whole value tree; here that is an error instead, checked with the processor's own reader
-        before anything is applied. Throws RenderError. [message thread] */
-    void applyPreset (ZuduzarezAudioProcessor& processor, const juce::File& presetFile);
+    /** What the command line asks a processor to be set to, read and checked once. Every processor
+        of a batch is set up from the same bytes, so a --preset or --model file that changes or
+        vanishes meanwhile changes nothing, and setting a processor up cannot fail. */
+    class ProcessorSetup
+    {
+    public:
+        /** Reads the --model document, then the --preset, then each --set, in that order. A preset
+            must be one whole Vexo value tree (the processor would ignore anything else; here it is
+            an error), checked with the processor's own reader. A --set value outside its
+            parameter's range is clamped, with a warning line through `warn`. Throws RenderError
+            for a file that does not load or an unknown parameter ID. */
+        static ProcessorSetup load (const RenderOptions& options, const std::function<void (const juce::String&)>& warn);
 
-    /** Sets each parameter by ID to a plain value, as a host would through its normalised value.
-        A value outside the parameter's range is clamped, with a warning line through `warn`.
-        Throws RenderError for an unknown ID, before any value changes. */
-    void applySettings (ZuduzarezAudioProcessor& processor,
-        const std::vector<ParameterSetting>& settings,
-        const std::function<void (const juce::String&)>& warn);
+        /** Loads the model document into every slot of both channels' banks, so whatever rate the
+            processor prepares for runs it; restores the preset through setStateInformation; then
+            sets each --set value as a host would, through its normalised value. [message thread] */
+        void applyTo (ZuduzarezAudioProcessor& processor) const;
 
-    /** Loads a model document into every slot of both channels' banks, so whatever rate the
-        processor prepares for runs it. Throws RenderError for a document that does not load; the
-        banks are left untouched then. */
-    void loadModelDocument (ZuduzarezAudioProcessor& processor, const juce::File& document);
-
-    /** Sets a processor up as the command line asks: the --model document, then the --preset,
-        then each --set, in that order. Throws RenderError. [message thread] */
-    void applyOptions (ZuduzarezAudioProcessor& processor,
-        const RenderOptions& options,
-        const std::function<void (const juce::String&)>& warn);
+    private:
+        std::unique_ptr<const RT_LSTM> model; // null: the embedded documents
+        std::optional<juce::MemoryBlock> preset;
+        std::vector<ParameterSetting> settings; // each ID known, each value within its range
+    };
 
     /** The file name of the document the prepared processor runs ("S950_48.json"), found by the
         bank slot in use; `customModel` names the --model document. */

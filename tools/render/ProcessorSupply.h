@@ -19,8 +19,9 @@ namespace vexo::render
     public:
         using Processor = std::unique_ptr<ZuduzarezAudioProcessor>;
 
-        /** Builds the first processor at once, so a factory that throws (a bad preset, say) fails
-            before any thread starts. [message thread] */
+        /** Builds the first processor at once, so one that cannot be built fails before any
+            thread starts. Later the factory runs in tend() while the workers do, where it must not
+            throw. [message thread] */
         ProcessorSupply (std::function<Processor()> factory, int stock);
 
         /** Builds processors until `stock` are ready and destroys those given back; waits at most
