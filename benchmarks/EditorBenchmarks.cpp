@@ -1,8 +1,10 @@
-#include "editor/PluginEditor.h"
-#include "engine/PluginProcessor.h"
-#include "presets/ProcessorPresetManager.h"
+#include "editor/VexoEditor.h"
+#include "engine/VexoProcessor.h"
+#include "presets/PresetManager.h"
 
 #include <benchmark/benchmark.h>
+
+using namespace vexo;
 
 namespace
 {
@@ -16,21 +18,21 @@ namespace
         scratch.createDirectory();
 
         // The window scale and the preset listing stay in the scratch folder.
-        auto options = ZuduzarezAudioProcessorEditor::defaultWindowSettingsOptions();
+        auto options = VexoEditor::defaultWindowSettingsOptions();
         options.folderName = scratch.getChildFile ("settings").getFullPathName();
 
-        ZuduzarezAudioProcessor processor;
+        VexoProcessor processor;
         processor.getPresetManager().presetFolder = scratch.getChildFile ("presets");
 
         // Fills the image cache; nothing purges it during the loop, as the purge runs on the
         // message loop.
         {
-            const ZuduzarezAudioProcessorEditor warmUp (processor, processor.getParameterTree(), processor.getPresetManager(), processor.getMeters(), options);
+            const VexoEditor warmUp (processor, processor.getParameterTree(), processor.getPresetManager(), processor.getMeters(), options);
         }
 
         for (auto _ : state)
         {
-            ZuduzarezAudioProcessorEditor editor (processor, processor.getParameterTree(), processor.getPresetManager(), processor.getMeters(), options);
+            VexoEditor editor (processor, processor.getParameterTree(), processor.getPresetManager(), processor.getMeters(), options);
             benchmark::DoNotOptimize (editor.getWidth());
         }
 

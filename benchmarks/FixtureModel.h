@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/RTNeuralLSTM.h"
+#include "models/MachineModel.h"
 
 #include <juce_core/juce_core.h>
 
@@ -16,11 +16,11 @@ namespace vexo::benchmarks
     }
 
     /** The test model, loaded. */
-    inline std::unique_ptr<RT_LSTM> fixtureModel()
+    inline std::unique_ptr<MachineModel> fixtureModel()
     {
-        auto model = std::make_unique<RT_LSTM>();
+        auto model = std::make_unique<MachineModel>();
         const auto text = fixtureDocumentText();
-        model->load_json (juce::MemoryBlock (text.data(), text.size()));
+        model->loadDocument (juce::MemoryBlock (text.data(), text.size()));
         return model;
     }
 } // namespace vexo::benchmarks

@@ -8,8 +8,9 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
-#endif
 
+using namespace vexo;
+#endif
 
 namespace
 {
@@ -46,6 +47,6 @@ static void processorInstanceMemory (benchmark::State& state)
     }
 
     state.counters["bytes"] = benchmark::Counter (bytes, benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
-    state.counters["processor_object"] = benchmark::Counter ((double) sizeof (ZuduzarezAudioProcessor), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+    state.counters["processor_object"] = benchmark::Counter ((double) sizeof (VexoProcessor), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
 }
 BENCHMARK (processorInstanceMemory)->Unit (benchmark::kMillisecond)->Iterations (5);

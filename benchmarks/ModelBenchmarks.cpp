@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+using namespace vexo;
+
 namespace
 {
     constexpr int sampleRate = 48000;
@@ -109,7 +111,7 @@ static const vexo::models::kernels::Table* kernelsFor (benchmark::State& state)
     return table;
 }
 
-// What the product runs: RT_LSTM with the instruction set chosen for this CPU.
+// What the product runs: MachineModel with the instruction set chosen for this CPU.
 static void modelOneChannel (benchmark::State& state)
 {
     auto model = vexo::benchmarks::fixtureModel();
@@ -121,7 +123,7 @@ BENCHMARK (modelOneChannel)->Unit (benchmark::kMillisecond);
 static void modelStereoSeparate (benchmark::State& state)
 {
     auto left = vexo::benchmarks::fixtureModel();
-    auto right = std::make_unique<RT_LSTM> (*left);
+    auto right = std::make_unique<MachineModel> (*left);
     runStereo (state, vexo::models::kernels::best().name, [&] (float* l, float* r, int n)
         {
             left->processSamples (l, n);
@@ -132,9 +134,9 @@ BENCHMARK (modelStereoSeparate)->Unit (benchmark::kMillisecond);
 static void modelStereoPair (benchmark::State& state)
 {
     auto left = vexo::benchmarks::fixtureModel();
-    auto right = std::make_unique<RT_LSTM> (*left);
+    auto right = std::make_unique<MachineModel> (*left);
     runStereo (state, vexo::models::kernels::best().name, [&] (float* l, float* r, int n)
-        { RT_LSTM::processSamplesPair (*left, l, *right, r, n); });
+        { MachineModel::processSamplesPair (*left, l, *right, r, n); });
 }
 BENCHMARK (modelStereoPair)->Unit (benchmark::kMillisecond);
 
@@ -160,7 +162,7 @@ static void kernelStereoPair (benchmark::State& state)
         return;
 
     auto left = vexo::benchmarks::fixtureModel();
-    auto right = std::make_unique<RT_LSTM> (*left);
+    auto right = std::make_unique<MachineModel> (*left);
     runStereo (state, table->name, [&] (float* l, float* r, int n)
         { table->processSinglePair (*left->singleInputModel(), l, *right->singleInputModel(), r, n); });
 }

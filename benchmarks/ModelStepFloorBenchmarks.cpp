@@ -16,6 +16,8 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
+using namespace vexo;
+
 namespace
 {
     constexpr int units = 40;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace vexo;
+
 namespace
 {
     constexpr double benchmarkRate = 48000.0;
@@ -90,7 +92,7 @@ static void modelStepsStereo (benchmark::State& state)
     auto& right = *processor->getModels().active (1);
 
     timeBlocks (state, [&] (juce::AudioBuffer<float>& block)
-        { RT_LSTM::processSamplesPair (left, block.getWritePointer (0), right, block.getWritePointer (1), block.getNumSamples()); });
+        { MachineModel::processSamplesPair (left, block.getWritePointer (0), right, block.getWritePointer (1), block.getNumSamples()); });
 }
 BENCHMARK (modelStepsStereo)->Arg (1)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond);
 
@@ -100,7 +102,7 @@ static void processorConstruction (benchmark::State& state)
 {
     for (auto _ : state)
     {
-        auto processor = std::make_unique<ZuduzarezAudioProcessor>();
+        auto processor = std::make_unique<VexoProcessor>();
         benchmark::DoNotOptimize (processor.get());
     }
 }

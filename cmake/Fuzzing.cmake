@@ -23,7 +23,15 @@ foreach (name IN LISTS VEXO_FUZZERS_WANTED)
     list (APPEND VEXO_FUZZ_TARGETS --target vexo-fuzz-${name})
 endforeach ()
 
-# One compile at a time inside: the outer build already runs its own jobs beside this one.
+# Built only for the fuzz tests (the fuzz.build test below, which they need), never by the everyday
+# build; when it runs, nothing else is building, so it takes every core.
+include (ProcessorCount)
+ProcessorCount (VEXO_FUZZ_JOBS)
+
+if (VEXO_FUZZ_JOBS EQUAL 0)
+    set (VEXO_FUZZ_JOBS 1)
+endif ()
+
 ExternalProject_Add (vexo-fuzzers
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${VEXO_FUZZ_BUILD_DIR}
@@ -33,10 +41,14 @@ ExternalProject_Add (vexo-fuzzers
         -DCMAKE_CXX_COMPILER=${VEXO_FUZZ_CXX}
         -DCMAKE_C_COMPILER=${VEXO_FUZZ_CC}
         -DVEXO_FUZZERS=ON
-    BUILD_COMMAND ${CMAKE_COMMAND} --build ${VEXO_FUZZ_BUILD_DIR} -j1 ${VEXO_FUZZ_TARGETS}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${VEXO_FUZZ_BUILD_DIR} -j${VEXO_FUZZ_JOBS} ${VEXO_FUZZ_TARGETS}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    DEPENDS Vexo)
+    EXCLUDE_FROM_ALL ON)
+
+add_test (NAME fuzz.build
+    COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target vexo-fuzzers)
+set_tests_properties (fuzz.build PROPERTIES FIXTURES_SETUP fuzzers TIMEOUT 3600 LABELS fuzz)
 
 foreach (name IN LISTS VEXO_FUZZERS_WANTED)
     # New inputs go to a scratch folder, emptied first so that every run is the same; never into
@@ -47,6 +59,8 @@ foreach (name IN LISTS VEXO_FUZZERS_WANTED)
             ${VEXO_FUZZ_BUILD_DIR}/vexo-fuzz-${name} -seed=1 -runs=${VEXO_FUZZ_RUNS} -max_len=65536
             ${scratch} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
     set_tests_properties (fuzz.${name} PROPERTIES
+        FIXTURES_REQUIRED fuzzers
+        LABELS fuzz
         TIMEOUT 600
         ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endforeach ()

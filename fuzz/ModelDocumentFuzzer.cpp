@@ -4,25 +4,27 @@
 
 #include "FuzzCheck.h"
 
-#include "models/RTNeuralLSTM.h"
+#include "models/MachineModel.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstring>
 #include <memory>
 
+using namespace vexo;
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static const auto before = std::make_unique<RT_LSTM>();
-    auto model = std::make_unique<RT_LSTM> (*before);
+    static const auto before = std::make_unique<MachineModel>();
+    auto model = std::make_unique<MachineModel> (*before);
 
     try
     {
-        model->load_json (juce::MemoryBlock (data, size));
+        model->loadDocument (juce::MemoryBlock (data, size));
     }
     catch (const nlohmann::json::exception&)
     {
-        VEXO_FUZZ_CHECK (std::memcmp (model.get(), before.get(), sizeof (RT_LSTM)) == 0, "a refused document changed the model");
+        VEXO_FUZZ_CHECK (std::memcmp (model.get(), before.get(), sizeof (MachineModel)) == 0, "a refused document changed the model");
         return 0;
     }
 

@@ -4,11 +4,13 @@
 
 #include "FuzzCheck.h"
 
-#include "engine/PluginProcessor.h"
-#include "presets/ProcessorPresetManager.h"
+#include "engine/VexoProcessor.h"
+#include "presets/PresetManager.h"
 
 #include <cmath>
 #include <cstdlib>
+
+using namespace vexo;
 
 namespace
 {
@@ -45,11 +47,11 @@ namespace
         // First, because the processors look up the preset folder as they are built.
         ScratchHome home;
         juce::ScopedJuceInitialiser_GUI framework;
-        ZuduzarezAudioProcessor loading, checking;
+        VexoProcessor loading, checking;
         juce::File preset;
     };
 
-    juce::MemoryBlock saved (ZuduzarezAudioProcessor& processor)
+    juce::MemoryBlock saved (VexoProcessor& processor)
     {
         juce::MemoryBlock block;
         processor.getStateInformation (block);

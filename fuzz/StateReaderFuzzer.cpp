@@ -3,12 +3,12 @@
 
 #include "FuzzCheck.h"
 
-#include "engine/ParameterEntries.h"
-#include "engine/StateStream.h"
+#include "state/ParameterEntries.h"
+#include "state/SavedStateReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto tree = vexo::readStateStream (data, size);
+    const auto tree = vexo::readSavedState (data, size);
 
     if (! tree.isValid())
         return 0;
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     juce::MemoryOutputStream first;
     tree.writeToStream (first);
-    const auto again = vexo::readStateStream (first.getData(), first.getDataSize());
+    const auto again = vexo::readSavedState (first.getData(), first.getDataSize());
     VEXO_FUZZ_CHECK (again.isValid(), "an accepted tree, written out, is refused");
 
     juce::MemoryOutputStream second;

@@ -1,20 +1,20 @@
 #include "BinaryData.h"
 #include "ImageComparison.h"
 #include "ProcessorTestUtilities.h"
-#include "editor/controls/CustomLookAndFeel2A.h"
-#include "editor/controls/CustomLookAndFeel2B.h"
-#include "editor/controls/CustomLookAndFeel2D.h"
-#include "editor/controls/CustomLookAndFeel2F.h"
-#include "editor/controls/CustomLookAndFeel2G.h"
-#include "editor/controls/FilmStripComponent.h"
-#include "editor/controls/RaruzArerezoSimpleButton.h"
-#include "editor/controls/Retrotogglebutton.h"
+#include "editor/controls/BidirectionalKnobLook.h"
+#include "editor/controls/DriveKnobLook.h"
+#include "editor/controls/FilmStripKnobLook.h"
+#include "editor/controls/FilmStripSwitch.h"
+#include "editor/controls/LevelMeter.h"
+#include "editor/controls/PresetButton.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
 #include <memory>
+
+using namespace vexo;
 
 using namespace vexo::test;
 
@@ -62,9 +62,9 @@ TEST (MeterFrames, EqualSlicesOfZeroToOneClampedAtBothEnds)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (FilmStripComponent::frameForValue (c.value, 38), c.frame) << "value " << c.value;
+        EXPECT_EQ (LevelMeter::frameForValue (c.value, 38), c.frame) << "value " << c.value;
 
-    EXPECT_EQ (FilmStripComponent::frameForValue (5.0f, 1), 0) << "a one-frame strip always shows its only frame";
+    EXPECT_EQ (LevelMeter::frameForValue (5.0f, 1), 0) << "a one-frame strip always shows its only frame";
 }
 
 TEST (KnobFrames, LinearRuleRoundsUpSoOnlyTheMinimumShowsFrameZero)
@@ -78,7 +78,7 @@ TEST (KnobFrames, LinearRuleRoundsUpSoOnlyTheMinimumShowsFrameZero)
     const Case cases[] = { { 0.0, 0 }, { 0.001, 1 }, { 0.5, 60 }, { 0.999, 119 }, { 1.0, 119 } };
 
     for (const auto& c : cases)
-        EXPECT_EQ (FilmStripKnobLookAndFeel::linearFrame (c.proportion, 120), c.frame) << "p = " << c.proportion;
+        EXPECT_EQ (FilmStripKnobLook::linearFrame (c.proportion, 120), c.frame) << "p = " << c.proportion;
 }
 
 TEST (KnobFrames, DriveRuleFollowsTheSkewedTravel)
@@ -93,7 +93,7 @@ TEST (KnobFrames, DriveRuleFollowsTheSkewedTravel)
     const Case cases[] = { { 0.0, 0 }, { 0.5, 97 }, { 0.1, 60 }, { 1.0, 119 } };
 
     for (const auto& c : cases)
-        EXPECT_EQ (CustomLookAndFeel2A::skewedFrame (c.proportion), c.frame) << "p = " << c.proportion;
+        EXPECT_EQ (DriveKnobLook::skewedFrame (c.proportion), c.frame) << "p = " << c.proportion;
 }
 
 TEST (KnobFrames, BidirectionalRuleCountsOutwardsFromTheCentreFrame)
@@ -115,7 +115,7 @@ TEST (KnobFrames, BidirectionalRuleCountsOutwardsFromTheCentreFrame)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (CustomLookAndFeel2D::bidirectionalFrame (c.proportion), c.frame) << "p = " << c.proportion;
+        EXPECT_EQ (BidirectionalKnobLook::bidirectionalFrame (c.proportion), c.frame) << "p = " << c.proportion;
 }
 
 TEST (KnobFrames, ProportionIsLinearInTheSliderRange)
@@ -125,7 +125,7 @@ TEST (KnobFrames, ProportionIsLinearInTheSliderRange)
     slider.setSkewFactor (0.3);
     slider.setValue (6.0);
 
-    EXPECT_DOUBLE_EQ (FilmStripKnobLookAndFeel::proportionOf (slider), 0.75);
+    EXPECT_DOUBLE_EQ (FilmStripKnobLook::proportionOf (slider), 0.75);
 }
 
 //==============================================================================
@@ -134,7 +134,7 @@ TEST (KnobFrames, ProportionIsLinearInTheSliderRange)
 TEST (FilmStripMeter, PaintsTheFrameOfTheCurrentValueOnceItHasAStrip)
 {
     std::atomic<float> level{ 0.5f };
-    FilmStripComponent meter (&level);
+    LevelMeter meter (&level);
     meter.setSize (128, 29);
 
     const auto blank = compareImages (juce::Image (juce::Image::ARGB, 128, 29, true), snapshotOf (meter), 0);
@@ -176,7 +176,7 @@ TEST (FilmStripKnobs, EachLookPaintsTheFrameItsRuleChooses)
     struct Case
     {
         const char* look;
-        std::function<std::unique_ptr<FilmStripKnobLookAndFeel>()> make;
+        std::function<std::unique_ptr<FilmStripKnobLook>()> make;
         juce::Image strip;
         int numFrames;
         double proportion;
@@ -187,26 +187,26 @@ TEST (FilmStripKnobs, EachLookPaintsTheFrameItsRuleChooses)
     const auto hpStrip = stripFrom (BinaryData::Hp_Knob_121x144_png, BinaryData::Hp_Knob_121x144_pngSize);
 
     const Case cases[] = {
-        { "2A", []
-            { return std::make_unique<CustomLookAndFeel2A>(); },
+        { "drive", []
+            { return std::make_unique<DriveKnobLook>(); },
             stripFrom (BinaryData::PreAmp_Knob_287x276_png, BinaryData::PreAmp_Knob_287x276_pngSize), 120, 0.5, 97, 60 },
-        { "2B", []
-            { return std::make_unique<CustomLookAndFeel2B>(); },
+        { "reduction", []
+            { return std::make_unique<FilmStripKnobLook> (filmStrips::reductionKnob); },
             stripFrom (BinaryData::SR_Knob_266x274_png, BinaryData::SR_Knob_266x274_pngSize), 120, 0.5, 60, 59 },
-        { "2D", []
-            { return std::make_unique<CustomLookAndFeel2D>(); },
+        { "bidirectional", []
+            { return std::make_unique<BidirectionalKnobLook>(); },
             stripFrom (BinaryData::knob_bidirectional_png, BinaryData::knob_bidirectional_pngSize), 130, 0.25, 32, 96 },
-        { "2F", []
-            { return std::make_unique<CustomLookAndFeel2F>(); },
+        { "low-pass", []
+            { return std::make_unique<FilmStripKnobLook> (filmStrips::filterKnob); },
             hpStrip, 120, 0.001, 1, 0 },
-        { "2G", []
-            { return std::make_unique<CustomLookAndFeel2G>(); },
+        { "high-pass", []
+            { return std::make_unique<FilmStripKnobLook> (filmStrips::filterKnob); },
             hpStrip, 120, 0.75, 90, 89 },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String ("CustomLookAndFeel") + c.look);
+        SCOPED_TRACE (juce::String ("look of the ") + c.look + " knob");
         expectFramesDiffer (c.strip, c.numFrames, c.expectedFrame, c.frameOfAPlausibleMistake);
 
         const auto expected = frameOf (c.strip, c.expectedFrame, c.numFrames);
@@ -227,7 +227,7 @@ TEST (FilmStripKnobs, EachLookPaintsTheFrameItsRuleChooses)
 
 TEST (FilmStripKnobs, BidirectionalKnobStretchesItsFrameOverTheKnob)
 {
-    CustomLookAndFeel2D look;
+    BidirectionalKnobLook look;
     juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
     knob.setLookAndFeel (&look);
     knob.setRange (-12.0, 12.0, 0.0);
@@ -248,7 +248,7 @@ TEST (FilmStripKnobs, BidirectionalKnobStretchesItsFrameOverTheKnob)
 
 TEST (PictureButtons, PresetButtonShowsPressedPictureInItsUpperHalfAndIgnoresHover)
 {
-    RaruzArerezoSimpleButton button ("Save Button");
+    PresetButton button ("Save Button");
     button.buttonImage = stripFrom (BinaryData::Save_60x60_png, BinaryData::Save_60x60_pngSize);
     button.setSize (60, 120);
     expectFramesDiffer (button.buttonImage, 2, 0, 1);
@@ -277,7 +277,7 @@ TEST (PictureButtons, PresetButtonShowsPressedPictureInItsUpperHalfAndIgnoresHov
 
 TEST (PictureButtons, SwitchShowsUpperPictureWhenOnAndLowerWhenOff)
 {
-    Retrotogglebutton toggle ("autoGainButton");
+    FilmStripSwitch toggle ("autoGainButton");
     toggle.buttonImage = stripFrom (BinaryData::autogain_sw_73x120_png, BinaryData::autogain_sw_73x120_pngSize);
     toggle.setSize (73, 120);
     expectFramesDiffer (toggle.buttonImage, 2, 0, 1);
@@ -293,7 +293,7 @@ TEST (PictureButtons, SwitchShowsUpperPictureWhenOnAndLowerWhenOff)
 
 TEST (PictureButtons, ClickingASwitchTogglesIt)
 {
-    Retrotogglebutton toggle ("monoButton");
+    FilmStripSwitch toggle ("monoButton");
     ASSERT_FALSE (toggle.getToggleState());
 
     toggle.triggerClick();

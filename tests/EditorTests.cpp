@@ -1,13 +1,15 @@
 #include "BinaryData.h"
 #include "ImageComparison.h"
 #include "PresetTestFixture.h"
-#include "editor/PluginEditor.h"
+#include "editor/VexoEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <memory>
+
+using namespace vexo;
 
 using namespace vexo::test;
 
@@ -39,9 +41,9 @@ namespace
         juce::File presetFolder() const { return scratch.folder.getChildFile ("presets"); }
         juce::File settingsFile() const { return settingsOptions.getDefaultFile(); }
 
-        std::unique_ptr<ZuduzarezAudioProcessorEditor> openEditor()
+        std::unique_ptr<VexoEditor> openEditor()
         {
-            return std::make_unique<ZuduzarezAudioProcessorEditor> (*processor, processor->getParameterTree(), processor->getPresetManager(), processor->getMeters(), settingsOptions);
+            return std::make_unique<VexoEditor> (*processor, processor->getParameterTree(), processor->getPresetManager(), processor->getMeters(), settingsOptions);
         }
 
         template <typename ComponentType>
@@ -69,18 +71,27 @@ namespace
 
         // Declared before the processor, whose preset set-up then writes into this home folder.
         ScratchHome scratch;
-        juce::PropertiesFile::Options settingsOptions = ZuduzarezAudioProcessorEditor::defaultWindowSettingsOptions();
+        juce::PropertiesFile::Options settingsOptions = VexoEditor::defaultWindowSettingsOptions();
 
         // Answers for dialogs the test scripts; declared before the processor, whose scripted
         // dialogs still reach it when they are destroyed.
         DialogScript script;
-        std::unique_ptr<ZuduzarezAudioProcessor> processor = std::make_unique<ZuduzarezAudioProcessor>();
+        std::unique_ptr<VexoProcessor> processor = std::make_unique<VexoProcessor>();
     };
 
     template <typename LookType>
     bool usesLook (juce::Slider& slider)
     {
         return dynamic_cast<LookType*> (&slider.getLookAndFeel()) != nullptr;
+    }
+
+    /** A plain film-strip look (not one of its kinds) drawing the given strip. */
+    template <const FilmStrip& strip>
+    bool usesPlainLook (juce::Slider& slider)
+    {
+        auto& look = slider.getLookAndFeel();
+        auto* plain = dynamic_cast<FilmStripKnobLook*> (&look);
+        return plain != nullptr && typeid (look) == typeid (FilmStripKnobLook) && plain->knobStrip == strip.image();
     }
 
     double storedSizeRatio (const juce::PropertiesFile::Options& options)
@@ -224,7 +235,7 @@ TEST_F (EditorTest, ControlsAreStackedInOrderAndScaleUniformlyFromTheirDesignBou
         // A meter is recognised by the level it shows: full scale here, nothing on the other.
         return [this, level] (juce::Component& c)
         {
-            if (dynamic_cast<FilmStripComponent*> (&c) == nullptr)
+            if (dynamic_cast<LevelMeter*> (&c) == nullptr)
                 return false;
 
             processor->getMeters().left = 0.0f;
@@ -247,7 +258,7 @@ TEST_F (EditorTest, ControlsAreStackedInOrderAndScaleUniformlyFromTheirDesignBou
         { "lpKnob", { 248, 158, 121, 144 }, sliderNamed ("lpKnob") },
         { "hpKnob", { 87, 158, 121, 144 }, sliderNamed ("hpKnob") },
         { "presetBox", { 319, 35, 230, 55 }, [] (juce::Component& c)
-            { return dynamic_cast<PresetBox*> (&c) != nullptr; } },
+            { return dynamic_cast<PresetBrowser*> (&c) != nullptr; } },
         { "Save Button", { 655, 31, 45, 90 }, named ("Save Button") },
         { "Delete Button", { 696, 31, 45, 90 }, named ("Delete Button") },
         { "Previous Preset Button", { 568, 32, 45, 90 }, named ("Previous Preset Button") },
@@ -303,13 +314,13 @@ TEST_F (EditorTest, KnobsUseTheirLooksAndDoubleOrAltClickRestoresTheDefault)
     };
 
     const Knob knobs[] = {
-        { "driveKnob", 0.8f, usesLook<CustomLookAndFeel2A> },
-        { "distruktSlider", 0.3f, usesLook<CustomLookAndFeel2B> },
-        { "intrimKnob", 6.0f, usesLook<CustomLookAndFeel2D> },
-        { "outtrimKnob", -6.0f, usesLook<CustomLookAndFeel2D> },
-        { "drymixKnob", 25.0f, usesLook<CustomLookAndFeel2D> },
-        { "lpKnob", 1000.0f, usesLook<CustomLookAndFeel2F> },
-        { "hpKnob", 200.0f, usesLook<CustomLookAndFeel2G> },
+        { "driveKnob", 0.8f, usesLook<DriveKnobLook> },
+        { "distruktSlider", 0.3f, usesPlainLook<filmStrips::reductionKnob> },
+        { "intrimKnob", 6.0f, usesLook<BidirectionalKnobLook> },
+        { "outtrimKnob", -6.0f, usesLook<BidirectionalKnobLook> },
+        { "drymixKnob", 25.0f, usesLook<BidirectionalKnobLook> },
+        { "lpKnob", 1000.0f, usesPlainLook<filmStrips::filterKnob> },
+        { "hpKnob", 200.0f, usesPlainLook<filmStrips::filterKnob> },
     };
 
     const auto editor = openEditor();
@@ -347,7 +358,7 @@ TEST_F (EditorTest, SwitchesFollowAndSetTheirParameters)
     for (const auto* id : { "autoGainButton", "monoButton" })
     {
         SCOPED_TRACE (id);
-        auto& button = child<Retrotogglebutton> (*editor, id);
+        auto& button = child<FilmStripSwitch> (*editor, id);
 
         for (const auto state : { true, false, true })
         {
@@ -496,13 +507,13 @@ TEST_F (EditorTest, PresetButtonsSaveStepAndDelete)
     state.setProperty ("Preset_Has_Been_Modified", false, nullptr);
 
     const auto editor = openEditor();
-    auto& box = childOfType<PresetBox> (*editor);
+    auto& box = childOfType<PresetBrowser> (*editor);
     ASSERT_EQ (box.getNumItems(), 3);
     ASSERT_EQ (box.getSelectedItemIndex(), 1);
 
     const auto click = [&] (const char* name)
     {
-        child<RaruzArerezoSimpleButton> (*editor, name).triggerClick();
+        child<PresetButton> (*editor, name).triggerClick();
         settle();
     };
 
@@ -542,7 +553,7 @@ TEST_F (EditorTest, PresetButtonsShowAPointingHand)
     const auto editor = openEditor();
 
     for (const auto* name : { "Save Button", "Delete Button", "Previous Preset Button", "Next Preset Button" })
-        EXPECT_EQ (child<RaruzArerezoSimpleButton> (*editor, name).getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor)) << name;
+        EXPECT_EQ (child<PresetButton> (*editor, name).getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor)) << name;
 }
 
 //==============================================================================

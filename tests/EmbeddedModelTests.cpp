@@ -1,11 +1,13 @@
 #include "BinaryData.h"
+#include "models/MachineModel.h"
 #include "models/ModelBank.h"
-#include "models/RTNeuralLSTM.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
+
+using namespace vexo;
 
 TEST (EmbeddedModels, EachDocumentLoadsAndColoursASignal)
 {
@@ -18,8 +20,8 @@ TEST (EmbeddedModels, EachDocumentLoadsAndColoursASignal)
         const auto* data = BinaryData::getNamedResource (name, size);
         ASSERT_NE (data, nullptr);
 
-        RT_LSTM model;
-        model.load_json (juce::MemoryBlock (data, (size_t) size));
+        MachineModel model;
+        model.loadDocument (juce::MemoryBlock (data, (size_t) size));
         EXPECT_EQ (model.inputSize, 1);
 
         // A decaying tone at the level the chain feeds the model (drive times the input).

@@ -8,6 +8,8 @@
 
 #include <limits>
 
+using namespace vexo;
+
 using namespace vexo::test;
 
 namespace
@@ -35,7 +37,7 @@ namespace
     const double rates[]{ 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 32000.0 };
 
     /** Every parameter at a random place in its range, the same for a given seed. */
-    void randomSettings (ZuduzarezAudioProcessor& processor, juce::int64 seed)
+    void randomSettings (VexoProcessor& processor, juce::int64 seed)
     {
         juce::Random random (seed);
 

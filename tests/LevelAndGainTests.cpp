@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+using namespace vexo;
+
 namespace
 {
     /** Distance in units of the last place between two positive floats. */

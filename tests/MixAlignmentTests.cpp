@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+using namespace vexo;
+
 using namespace vexo::test;
 
 namespace

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+using namespace vexo;
+
 using namespace modelfixtures;
 using json = nlohmann::json;
 
@@ -67,14 +69,14 @@ TEST (ModelDocument, TwoInputDocumentFillsTheTwoInputModelOnly)
     const auto two = json::parse (twoInputDocumentText());
 
     auto model = loaded (singleInputDocumentText());
-    model->load_json (toBlock (twoInputDocumentText()));
+    model->loadDocument (toBlock (twoInputDocumentText()));
     EXPECT_EQ (model->inputSize, 2);
     ASSERT_NE (model->twoInputModel(), nullptr);
     expectWeightsOf (*model->twoInputModel(), two);
     EXPECT_EQ (model->singleInputModel(), nullptr);
 
     // And back: a single-input document after a two-input one.
-    model->load_json (toBlock (singleInputDocumentText()));
+    model->loadDocument (toBlock (singleInputDocumentText()));
     EXPECT_EQ (model->inputSize, 1);
     ASSERT_NE (model->singleInputModel(), nullptr);
     expectWeightsOf (*model->singleInputModel(), json::parse (singleInputDocumentText()));
@@ -103,8 +105,8 @@ TEST (ModelDocument, MemberOrderAndExtraElementsDoNotMatter)
 
 TEST (ModelDocument, EmptyBlockIsAParseError)
 {
-    RT_LSTM model;
-    EXPECT_THROW (model.load_json (juce::MemoryBlock()), json::parse_error);
+    MachineModel model;
+    EXPECT_THROW (model.loadDocument (juce::MemoryBlock()), json::parse_error);
 }
 
 namespace
@@ -315,7 +317,7 @@ TEST (ModelDocument, BadDocumentsRaiseAClearErrorAndChangeNothing)
     {
         SCOPED_TRACE (bad.name);
         auto model = loaded (singleInputDocumentText());
-        const auto before = std::make_unique<RT_LSTM> (*model);
+        const auto before = std::make_unique<MachineModel> (*model);
         const auto text = bad.text();
 
         std::string what;
@@ -323,7 +325,7 @@ TEST (ModelDocument, BadDocumentsRaiseAClearErrorAndChangeNothing)
         int id = 0;
         try
         {
-            model->load_json (toBlock (text));
+            model->loadDocument (toBlock (text));
         }
         catch (const json::parse_error& e)
         {

@@ -3,7 +3,7 @@
 // Access to the PyTorch fixtures in tests/data/models (written by tools/make_model_fixtures.py)
 // and small helpers shared by the model tests.
 
-#include "models/RTNeuralLSTM.h"
+#include "models/MachineModel.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -83,10 +83,10 @@ namespace modelfixtures
         return result;
     }
 
-    inline std::unique_ptr<RT_LSTM> loaded (const std::string& text)
+    inline std::unique_ptr<vexo::MachineModel> loaded (const std::string& text)
     {
-        auto model = std::make_unique<RT_LSTM>();
-        model->load_json (toBlock (text));
+        auto model = std::make_unique<vexo::MachineModel>();
+        model->loadDocument (toBlock (text));
         return model;
     }
 

@@ -1,4 +1,4 @@
-// LSTM model inference: RT_LSTM against PyTorch (fixtures from
+// LSTM model inference: MachineModel against PyTorch (fixtures from
 // tools/make_model_fixtures.py), in both processing forms, across block boundaries and on every
 // instruction set this CPU has; pass-through, the conditioning ramp, zero-length blocks,
 // resetState and copies.
@@ -9,6 +9,8 @@
 #include "models/ModelKernels.h"
 
 #include <type_traits>
+
+using namespace vexo;
 
 using namespace modelfixtures;
 namespace kernels = vexo::models::kernels;
@@ -28,7 +30,7 @@ namespace
 
     /** Runs the conditioned schedule of the fixture through `model`, each block optionally cut
         into pieces of `pieceSize` when its value does not change (which must not matter). */
-    std::vector<float> runConditionedSchedule (RT_LSTM& model, int pieceSize)
+    std::vector<float> runConditionedSchedule (MachineModel& model, int pieceSize)
     {
         auto samples = input();
         int offset = 0;
@@ -54,14 +56,14 @@ namespace
 
 TEST (ModelInference, TypesArePlainValues)
 {
-    static_assert (std::is_default_constructible_v<RT_LSTM>);
-    static_assert (std::is_copy_constructible_v<RT_LSTM> && std::is_copy_assignable_v<RT_LSTM>);
+    static_assert (std::is_default_constructible_v<MachineModel>);
+    static_assert (std::is_copy_constructible_v<MachineModel> && std::is_copy_assignable_v<MachineModel>);
     static_assert (std::is_trivially_copyable_v<vexo::models::SingleInputModel>);
-    static_assert (alignof (RT_LSTM) >= 64);
+    static_assert (alignof (MachineModel) >= 64);
     // One model held, not one of each shape: ten of these make up most of a processor.
-    EXPECT_LT (sizeof (RT_LSTM), sizeof (vexo::models::TwoInputModel) + 256u);
+    EXPECT_LT (sizeof (MachineModel), sizeof (vexo::models::TwoInputModel) + 256u);
 
-    RT_LSTM model;
+    MachineModel model;
     EXPECT_EQ (model.inputSize, 1);
     EXPECT_EQ (model.previousParam, 0.0f);
     EXPECT_EQ (model.paramStep, 0.0f);
@@ -99,26 +101,6 @@ TEST_P (SingleInputBlocks, MatchesPyTorchAcrossBlockBoundaries)
 }
 
 INSTANTIATE_TEST_SUITE_P (ModelInference, SingleInputBlocks, ::testing::Values (1, 3, 64, 441, 512, 4096));
-
-TEST (ModelInference, SingleInputMatchesPyTorchOnEveryInstructionSet)
-{
-    const auto reference = loaded (singleInputDocumentText());
-
-    for (auto isa : availableIsas())
-    {
-        const auto* table = kernels::tableFor (isa);
-        auto model = std::make_unique<vexo::models::SingleInputModel> (*reference->singleInputModel());
-        model->reset();
-
-        auto samples = input();
-        for (size_t offset = 0; offset < samples.size(); offset += 300)
-            table->processSingle (*model, samples.data() + offset, (int) std::min<size_t> (300, samples.size() - offset));
-
-        const auto result = matches (samples, expectedSingle(), pytorchTolerance, std::string ("single input, ") + table->name);
-        EXPECT_TRUE (result);
-        std::cout << "[ info ] " << result.message() << "\n";
-    }
-}
 
 TEST (ModelInference, InstructionSetsAgree)
 {
@@ -164,57 +146,110 @@ TEST (ModelInference, ConditionedMatchesPyTorch)
     }
 }
 
-TEST (ModelInference, ConditionedMatchesPyTorchOnEveryInstructionSet)
+/** The block loops of one instruction set on their own, against PyTorch; an instruction set this
+    CPU lacks is reported as skipped. */
+class OnEachInstructionSet : public ::testing::TestWithParam<kernels::Isa>
 {
-    // The kernels on their own, with the ramp values computed here by the conditioning ramp rule.
-    const auto reference = loaded (twoInputDocumentText());
-
-    for (auto isa : availableIsas())
+protected:
+    void SetUp() override
     {
-        const auto* table = kernels::tableFor (isa);
-        auto model = std::make_unique<vexo::models::TwoInputModel> (*reference->twoInputModel());
-        model->reset();
+        table = kernels::tableFor (GetParam());
 
-        auto samples = input();
-        float previous = 0.0f, conditioned[2] = {};
-        int offset = 0;
-        for (const auto& [length, value] : blocks())
-        {
-            if (length > 0)
-            {
-                const bool ramping = value != previous;
-                const float step = ramping ? (value - previous) / (float) length : 0.0f;
-                table->processConditioned (*model, samples.data() + offset, length, previous, step, ramping, value, conditioned);
-            }
-            previous = value;
-            offset += length;
-        }
-
-        const auto result = matches (samples, expectedTwo(), pytorchTolerance, std::string ("conditioned, ") + table->name);
-        EXPECT_TRUE (result);
-        std::cout << "[ info ] " << result.message() << "\n";
+        if (table == nullptr)
+            GTEST_SKIP() << "this CPU lacks the instruction set";
     }
+
+    const kernels::Table* table = nullptr;
+};
+
+TEST_P (OnEachInstructionSet, SingleInputMatchesPyTorch)
+{
+    const auto reference = loaded (singleInputDocumentText());
+    auto model = std::make_unique<vexo::models::SingleInputModel> (*reference->singleInputModel());
+    model->reset();
+
+    auto samples = input();
+    for (size_t offset = 0; offset < samples.size(); offset += 300)
+        table->processSingle (*model, samples.data() + offset, (int) std::min<size_t> (300, samples.size() - offset));
+
+    const auto result = matches (samples, expectedSingle(), pytorchTolerance, std::string ("single input, ") + table->name);
+    EXPECT_TRUE (result);
+    std::cout << "[ info ] " << result.message() << "\n";
 }
 
-TEST (ModelInference, PairGivesExactlyTheNumbersOfTwoSeparateCalls)
+TEST_P (OnEachInstructionSet, ConditionedMatchesPyTorch)
+{
+    // The ramp values are computed here by the conditioning ramp rule.
+    const auto reference = loaded (twoInputDocumentText());
+    auto model = std::make_unique<vexo::models::TwoInputModel> (*reference->twoInputModel());
+    model->reset();
+
+    auto samples = input();
+    float previous = 0.0f, conditioned[2] = {};
+    int offset = 0;
+    for (const auto& [length, value] : blocks())
+    {
+        if (length > 0)
+        {
+            const bool ramping = value != previous;
+            const float step = ramping ? (value - previous) / (float) length : 0.0f;
+            table->processConditioned (*model, samples.data() + offset, length, previous, step, ramping, value, conditioned);
+        }
+        previous = value;
+        offset += length;
+    }
+
+    const auto result = matches (samples, expectedTwo(), pytorchTolerance, std::string ("conditioned, ") + table->name);
+    EXPECT_TRUE (result);
+    std::cout << "[ info ] " << result.message() << "\n";
+}
+
+TEST_P (OnEachInstructionSet, PairGivesExactlyTheNumbersOfTwoSeparateCalls)
 {
     const auto loadedModel = loaded (singleInputDocumentText());
     const auto in = input();
     auto other = in;
     std::reverse (other.begin(), other.end());
 
-    // Through the public API (best instruction set) ...
+    auto left = std::make_unique<vexo::models::SingleInputModel> (*loadedModel->singleInputModel());
+    auto right = std::make_unique<vexo::models::SingleInputModel> (*loadedModel->singleInputModel());
+    auto alone = std::make_unique<vexo::models::SingleInputModel> (*loadedModel->singleInputModel());
+    auto alone2 = std::make_unique<vexo::models::SingleInputModel> (*loadedModel->singleInputModel());
+
+    auto l = in, r = other, la = in, ra = other;
+    table->processSinglePair (*left, l.data(), *right, r.data(), (int) l.size());
+    table->processSingle (*alone, la.data(), (int) la.size());
+    table->processSingle (*alone2, ra.data(), (int) ra.size());
+
+    EXPECT_EQ (0, std::memcmp (l.data(), la.data(), l.size() * sizeof (float)));
+    EXPECT_EQ (0, std::memcmp (r.data(), ra.data(), r.size() * sizeof (float)));
+}
+
+INSTANTIATE_TEST_SUITE_P (ModelInference, OnEachInstructionSet,
+    ::testing::Values (kernels::Isa::baseline, kernels::Isa::avx2, kernels::Isa::avx512),
+    [] (const ::testing::TestParamInfo<kernels::Isa>& info)
+    { return std::string (info.param == kernels::Isa::baseline ? "baseline" : info.param == kernels::Isa::avx2 ? "avx2"
+                                                                                                               : "avx512"); });
+
+TEST (ModelInference, PairThroughTheModelGivesExactlyTheNumbersOfTwoSeparateCalls)
+{
+    const auto loadedModel = loaded (singleInputDocumentText());
+    const auto in = input();
+    auto other = in;
+    std::reverse (other.begin(), other.end());
+
+    // Through the public API, on the best instruction set this CPU has.
     {
-        auto left = std::make_unique<RT_LSTM> (*loadedModel);
-        auto right = std::make_unique<RT_LSTM> (*loadedModel);
-        auto leftAlone = std::make_unique<RT_LSTM> (*loadedModel);
-        auto rightAlone = std::make_unique<RT_LSTM> (*loadedModel);
+        auto left = std::make_unique<MachineModel> (*loadedModel);
+        auto right = std::make_unique<MachineModel> (*loadedModel);
+        auto leftAlone = std::make_unique<MachineModel> (*loadedModel);
+        auto rightAlone = std::make_unique<MachineModel> (*loadedModel);
 
         auto l = in, r = other, la = in, ra = other;
         for (size_t offset = 0; offset < in.size(); offset += 500)
         {
             const int n = (int) std::min<size_t> (500, in.size() - offset);
-            RT_LSTM::processSamplesPair (*left, l.data() + offset, *right, r.data() + offset, n);
+            MachineModel::processSamplesPair (*left, l.data() + offset, *right, r.data() + offset, n);
             leftAlone->processSamples (la.data() + offset, n);
             rightAlone->processSamples (ra.data() + offset, n);
         }
@@ -225,31 +260,13 @@ TEST (ModelInference, PairGivesExactlyTheNumbersOfTwoSeparateCalls)
         EXPECT_TRUE (sameModel (*left->singleInputModel(), *leftAlone->singleInputModel()));
         EXPECT_TRUE (sameModel (*right->singleInputModel(), *rightAlone->singleInputModel()));
     }
-
-    // ... and on every instruction set.
-    for (auto isa : availableIsas())
-    {
-        const auto* table = kernels::tableFor (isa);
-        auto left = std::make_unique<vexo::models::SingleInputModel> (*loadedModel->singleInputModel());
-        auto right = std::make_unique<vexo::models::SingleInputModel> (*loadedModel->singleInputModel());
-        auto alone = std::make_unique<vexo::models::SingleInputModel> (*loadedModel->singleInputModel());
-        auto alone2 = std::make_unique<vexo::models::SingleInputModel> (*loadedModel->singleInputModel());
-
-        auto l = in, r = other, la = in, ra = other;
-        table->processSinglePair (*left, l.data(), *right, r.data(), (int) l.size());
-        table->processSingle (*alone, la.data(), (int) la.size());
-        table->processSingle (*alone2, ra.data(), (int) ra.size());
-
-        EXPECT_EQ (0, std::memcmp (l.data(), la.data(), l.size() * sizeof (float))) << table->name;
-        EXPECT_EQ (0, std::memcmp (r.data(), ra.data(), r.size() * sizeof (float))) << table->name;
-    }
 }
 
 TEST (ModelInference, NeverLoadedInstancePassesAudioThrough)
 {
     const auto in = input();
 
-    RT_LSTM model;
+    MachineModel model;
     auto plain = in;
     model.processSamples (plain.data(), (int) plain.size());
     EXPECT_EQ (plain, in);
@@ -260,8 +277,8 @@ TEST (ModelInference, NeverLoadedInstancePassesAudioThrough)
     EXPECT_EQ (conditioned, in);
 
     auto pairLeft = in, pairRight = in;
-    RT_LSTM other;
-    RT_LSTM::processSamplesPair (model, pairLeft.data(), other, pairRight.data(), (int) in.size());
+    MachineModel other;
+    MachineModel::processSamplesPair (model, pairLeft.data(), other, pairRight.data(), (int) in.size());
     EXPECT_EQ (pairLeft, in);
     EXPECT_EQ (pairRight, in);
 }
@@ -330,7 +347,7 @@ TEST (ModelInference, ZeroLengthBlockOnlyUpdatesPreviousParam)
     model->processSamples (warmUp, 16, 0.4f);
     model->processSamples (warmUp, 16);
 
-    const auto before = std::make_unique<RT_LSTM> (*model);
+    const auto before = std::make_unique<MachineModel> (*model);
     float untouched[2] = { 1.0f, 2.0f };
 
     model->processSamples (untouched, 0, 0.8f);
@@ -358,7 +375,7 @@ TEST (ModelInference, ResetStateClearsTheModelInUse)
         const auto fresh = loaded (document);
         SCOPED_TRACE ("input size " + std::to_string (model->inputSize));
 
-        const auto run = [] (RT_LSTM& m, std::vector<float> block)
+        const auto run = [] (MachineModel& m, std::vector<float> block)
         {
             if (m.inputSize == 1)
                 m.processSamples (block.data(), (int) block.size());
@@ -377,7 +394,7 @@ TEST (ModelInference, ResetStateClearsTheModelInUse)
         EXPECT_TRUE (model->inputSize == 1 ? stateIsZero (*model->singleInputModel()) : stateIsZero (*model->twoInputModel()));
 
         // And it then runs as a model that never ran (the conditioning value is not state).
-        auto freshCopy = std::make_unique<RT_LSTM> (*fresh);
+        auto freshCopy = std::make_unique<MachineModel> (*fresh);
         freshCopy->previousParam = model->previousParam;
         EXPECT_EQ (run (*model, signal), run (*freshCopy, signal));
     }
@@ -389,7 +406,7 @@ TEST (ModelInference, CopiesCarryWeightsAndState)
     auto warm = input();
     original->processSamples (warm.data(), 1000);
 
-    auto copy = std::make_unique<RT_LSTM>();
+    auto copy = std::make_unique<MachineModel>();
     *copy = *original; // copy assignment, as the processor does for the second channel
     EXPECT_TRUE (sameModel (*copy->singleInputModel(), *original->singleInputModel()));
     EXPECT_EQ (copy->inputSize, original->inputSize);

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+using namespace vexo;
+
 using namespace vexo::test;
 
 namespace
@@ -35,7 +37,7 @@ namespace
         { "monoButton", "MonoSwitch", 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, "On", "Off", "On" },
     };
 
-    void expectDefaults (ZuduzarezAudioProcessor& processor)
+    void expectDefaults (VexoProcessor& processor)
     {
         for (const auto& row : parameterTable)
             EXPECT_FLOAT_EQ (plain (processor, row.id), row.defaultValue) << row.id;
@@ -44,7 +46,7 @@ namespace
 
 TEST (Parameters, HostSeesTheTableInIndexOrder)
 {
-    ZuduzarezAudioProcessor processor;
+    VexoProcessor processor;
     const auto& parameters = processor.getParameters();
     ASSERT_EQ (parameters.size(), (int) std::size (parameterTable));
 
@@ -78,7 +80,7 @@ TEST (Parameters, HostSeesTheTableInIndexOrder)
 
 TEST (Parameters, TreeHoldsTheParametersAndThePresetProperties)
 {
-    ZuduzarezAudioProcessor processor;
+    VexoProcessor processor;
     const auto& state = processor.getParameterTree().state;
 
     EXPECT_EQ (state.getType().toString(), "Vexo");
@@ -118,7 +120,7 @@ TEST (Parameters, RateTextFollowsTheHostRate)
 
     for (const auto& c : cases)
     {
-        ZuduzarezAudioProcessor processor;
+        VexoProcessor processor;
 
         if (c.hostRate > 0.0)
             processor.setRateAndBufferSizeDetails (c.hostRate, 512);
@@ -149,7 +151,7 @@ TEST (Parameters, TypedRateIsClampedIntoRange)
 
     for (const auto& c : cases)
     {
-        ZuduzarezAudioProcessor processor;
+        VexoProcessor processor;
 
         if (c.hostRate > 0.0)
             processor.setRateAndBufferSizeDetails (c.hostRate, 512);
@@ -161,7 +163,7 @@ TEST (Parameters, TypedRateIsClampedIntoRange)
 
 TEST (State, RoundTripRestoresEveryParameterAndThePresetProperties)
 {
-    ZuduzarezAudioProcessor source;
+    VexoProcessor source;
     const std::pair<const char*, float> settings[]{
         { "driveKnob", 0.42f },
         { "distruktSlider", 0.3f },
@@ -184,7 +186,7 @@ TEST (State, RoundTripRestoresEveryParameterAndThePresetProperties)
     juce::MemoryBlock saved;
     source.getStateInformation (saved);
 
-    ZuduzarezAudioProcessor restored;
+    VexoProcessor restored;
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
 
     for (const auto& [id, value] : settings)
@@ -209,7 +211,7 @@ namespace
         { "monoButton", 0.0f },
     };
 
-    juce::MemoryBlock saveState (ZuduzarezAudioProcessor& processor)
+    juce::MemoryBlock saveState (VexoProcessor& processor)
     {
         juce::MemoryBlock saved;
         processor.getStateInformation (saved);
@@ -220,7 +222,7 @@ namespace
         saving again gives the same bytes. */
     void expectRestoresAutomatedSettings (const juce::MemoryBlock& saved)
     {
-        ZuduzarezAudioProcessor restored;
+        VexoProcessor restored;
         restored.setStateInformation (saved.getData(), (int) saved.getSize());
 
         for (const auto& [id, value] : automatedSettings)
@@ -233,7 +235,7 @@ namespace
 TEST (State, SavedAtOnceHoldsWhatTheHostJustSet)
 {
     // No message loop runs between the host's changes and its save.
-    ZuduzarezAudioProcessor processor;
+    VexoProcessor processor;
 
     for (const auto& [id, value] : automatedSettings)
         setPlain (processor, id, value);
@@ -305,7 +307,7 @@ TEST (State, RestoringGivesTheHostBackEveryValueItSaved)
         for (const auto& host : hostCases)
         {
             SCOPED_TRACE (juce::String (saved.what) + ", host moved " + host.what);
-            ZuduzarezAudioProcessor processor;
+            VexoProcessor processor;
 
             for (const auto& [id, value] : saved.settings)
                 setPlain (processor, id, value);
@@ -335,7 +337,7 @@ TEST (State, RestoringGivesTheHostBackEveryValueItSaved)
 
 TEST (State, SavingReplacesTheBlockContent)
 {
-    ZuduzarezAudioProcessor processor;
+    VexoProcessor processor;
     juce::MemoryBlock block (100000, true);
     processor.getStateInformation (block);
 
@@ -346,7 +348,7 @@ TEST (State, SavingReplacesTheBlockContent)
 
 TEST (State, BlocksThatAreNotOneWholeTreeChangeNothing)
 {
-    ZuduzarezAudioProcessor processor;
+    VexoProcessor processor;
     setPlain (processor, "driveKnob", 0.8f);
     setPlain (processor, "lpKnob", 500.0f);
     processor.getParameterTree().state.setProperty ("Current_Selected_Preset", "Mine", nullptr);
@@ -395,27 +397,46 @@ TEST (State, BlocksThatAreNotOneWholeTreeChangeNothing)
     EXPECT_NEAR (plain (processor, "driveKnob"), 0.8f, 1.0e-4f);
 }
 
-TEST (State, ValidTreeOfAnotherTypeIsAccepted)
+TEST (State, AnotherPlugInsStateChangesNothing)
 {
-    ZuduzarezAudioProcessor processor;
-    setPlain (processor, "hpKnob", 300.0f);
+    // A whole value tree with another root: another plug-in's state, a Vexo tree renamed, and the
+    // four bytes "X\0\0\0", which decode as an empty tree of type "X".
+    juce::ValueTree renamed ("SomethingElse");
+    renamed.setProperty ("Current_Selected_Preset", "Imported", nullptr);
+    renamed.appendChild (juce::ValueTree ("PARAM", { { "id", "driveKnob" }, { "value", 0.5f } }), nullptr);
 
-    juce::ValueTree other ("SomethingElse");
-    other.setProperty ("Current_Selected_Preset", "Imported", nullptr);
-    other.appendChild (juce::ValueTree ("PARAM", { { "id", "driveKnob" }, { "value", 0.5f } }), nullptr);
+    juce::MemoryOutputStream renamedBytes;
+    renamed.writeToStream (renamedBytes);
+    const char fourBytes[]{ 'X', 0, 0, 0 };
 
-    juce::MemoryOutputStream stream;
-    other.writeToStream (stream);
-    processor.setStateInformation (stream.getData(), (int) stream.getDataSize());
+    const std::pair<const char*, juce::MemoryBlock> cases[]{
+        { "a renamed tree", renamedBytes.getMemoryBlock() },
+        { "X and three zero bytes", juce::MemoryBlock (fourBytes, sizeof (fourBytes)) },
+    };
 
-    EXPECT_NEAR (plain (processor, "driveKnob"), 0.5f, 1.0e-4f);
-    EXPECT_FLOAT_EQ (plain (processor, "hpKnob"), 20.0f) << "a parameter missing from the tree returns to its default";
-    EXPECT_EQ (processor.getParameterTree().state.getProperty ("Current_Selected_Preset").toString(), "Imported");
+    for (const auto& [what, bytes] : cases)
+    {
+        SCOPED_TRACE (what);
+        VexoProcessor processor;
+        setPlain (processor, "hpKnob", 300.0f);
+        const auto before = savedState (processor);
+
+        processor.setStateInformation (bytes.getData(), (int) bytes.getSize());
+
+        EXPECT_FLOAT_EQ (plain (processor, "hpKnob"), 300.0f);
+        EXPECT_EQ (savedState (processor), before) << "the next project or preset saved is still Vexo's";
+        EXPECT_TRUE (processor.getParameterTree().state.hasType ("Vexo"));
+
+        auto file = juce::File::createTempFile (".rcp");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        EXPECT_FALSE (processor.getPresetManager().loadPresetFile (file)) << "a preset file holding it is refused";
+        file.deleteFile();
+    }
 }
 
 TEST (Processor, FreshInstanceIsAtItsDefaults)
 {
-    ZuduzarezAudioProcessor processor;
+    VexoProcessor processor;
     expectDefaults (processor);
     EXPECT_EQ (processor.getName(), "Vexo");
     EXPECT_FALSE (processor.acceptsMidi());
@@ -449,7 +470,7 @@ TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
         { Set::disabled(), Set::disabled(), false },
     };
 
-    ZuduzarezAudioProcessor processor;
+    VexoProcessor processor;
 
     for (const auto& c : cases)
     {

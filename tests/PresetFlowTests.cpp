@@ -1,5 +1,7 @@
 #include "PresetTestFixture.h"
-#include "editor/PluginEditor.h"
+#include "editor/VexoEditor.h"
+
+using namespace vexo;
 
 using namespace vexo::test;
 
@@ -25,7 +27,7 @@ namespace
 
         void openWindow()
         {
-            editor = std::make_unique<ZuduzarezAudioProcessorEditor> (*processor, processor->getParameterTree(), processor->getPresetManager(), processor->getMeters(), settingsOptions);
+            editor = std::make_unique<VexoEditor> (*processor, processor->getParameterTree(), processor->getPresetManager(), processor->getMeters(), settingsOptions);
             runMessagesFor (50);
         }
 
@@ -41,10 +43,10 @@ namespace
             throw std::runtime_error (("no child named " + name).toStdString());
         }
 
-        PresetBox& box()
+        PresetBrowser& box()
         {
             for (auto* c : editor->getChildren())
-                if (auto* presetBox = dynamic_cast<PresetBox*> (c))
+                if (auto* presetBox = dynamic_cast<PresetBrowser*> (c))
                     return *presetBox;
 
             throw std::runtime_error ("no preset box");
@@ -52,7 +54,7 @@ namespace
 
         void click (const char* button)
         {
-            child<RaruzArerezoSimpleButton> (button).triggerClick();
+            child<PresetButton> (button).triggerClick();
             runMessagesFor (50);
         }
 
@@ -82,9 +84,9 @@ namespace
 
         float drive() { return plain (*processor, "driveKnob"); }
 
-        juce::PropertiesFile::Options settingsOptions = ZuduzarezAudioProcessorEditor::defaultWindowSettingsOptions();
-        std::unique_ptr<ZuduzarezAudioProcessor> processor;
-        std::unique_ptr<ZuduzarezAudioProcessorEditor> editor;
+        juce::PropertiesFile::Options settingsOptions = VexoEditor::defaultWindowSettingsOptions();
+        std::unique_ptr<VexoProcessor> processor;
+        std::unique_ptr<VexoEditor> editor;
     };
 } // namespace
 

@@ -1,6 +1,8 @@
-#include "presets/PresetLookAndFeel.h"
+#include "editor/presets/PresetLookAndFeel.h"
 
 #include <gtest/gtest.h>
+
+using namespace vexo;
 
 namespace
 {

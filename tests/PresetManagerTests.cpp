@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace vexo;
+
 using namespace vexo::test;
 
 namespace
@@ -22,7 +24,7 @@ namespace
         { "monoButton", 0.0f },
     };
 
-    void changeEveryParameter (ZuduzarezAudioProcessor& processor)
+    void changeEveryParameter (VexoProcessor& processor)
     {
         for (const auto& [id, value] : changedValues)
             setPlain (processor, id, value);
@@ -32,7 +34,7 @@ namespace
     }
 
     /** Every parameter node of a preset names a parameter of `processor` and holds its default, if any value. */
-    void expectDefaultValues (const juce::ValueTree& preset, ZuduzarezAudioProcessor& processor)
+    void expectDefaultValues (const juce::ValueTree& preset, VexoProcessor& processor)
     {
         for (const auto& child : preset)
         {
@@ -47,7 +49,7 @@ namespace
         }
     }
 
-    void expectDefaults (ZuduzarezAudioProcessor& processor)
+    void expectDefaults (VexoProcessor& processor)
     {
         for (auto* p : processor.getParameters())
         {
@@ -65,7 +67,7 @@ namespace
     }
 
     /** Loads one file through the manager the way the browser does, as its only listed preset. */
-    void loadFile (ZuduzarezAudioProcessor& processor, const juce::File& file)
+    void loadFile (VexoProcessor& processor, const juce::File& file)
     {
         auto& manager = processor.getPresetManager();
         manager.setPresetList (listingOf ({ file }));
@@ -148,10 +150,10 @@ TEST_F (PresetFolderTest, DefaultPresetIsWrittenOnlyWhenNoFileHasThatName)
     {
         const char* name;
         std::function<void (const juce::File&)> prepare;
-        std::function<void (const juce::File&, ZuduzarezAudioProcessor&)> check;
+        std::function<void (const juce::File&, VexoProcessor&)> check;
     };
 
-    const auto freshDefault = [] (const juce::File& file, ZuduzarezAudioProcessor& processor)
+    const auto freshDefault = [] (const juce::File& file, VexoProcessor& processor)
     {
         const auto preset = readPresetTree (file);
         ASSERT_TRUE (preset.isValid());
@@ -164,11 +166,11 @@ TEST_F (PresetFolderTest, DefaultPresetIsWrittenOnlyWhenNoFileHasThatName)
         { "missing", [] (const juce::File&) {}, freshDefault },
         { "existing file", [] (const juce::File& file)
             { writeText (file, "kept"); },
-            [] (const juce::File& file, ZuduzarezAudioProcessor&)
+            [] (const juce::File& file, VexoProcessor&)
             { EXPECT_EQ (file.loadFileAsString(), "kept"); } },
         { "empty folder of that name", [] (const juce::File& file)
             { ASSERT_TRUE (file.createDirectory()); },
-            [this] (const juce::File& file, ZuduzarezAudioProcessor&)
+            [this] (const juce::File& file, VexoProcessor&)
             {
                 EXPECT_TRUE (file.isDirectory());
                 EXPECT_EQ (listTree (presetFolder), juce::StringArray ("Default.rcp"));

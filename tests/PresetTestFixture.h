@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ProcessorTestUtilities.h"
-#include "presets/ProcessorPresetManager.h"
+#include "presets/PresetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ namespace vexo::test
     }
 
     /** True once the tree has copied every parameter's current value into its "value" property. */
-    inline bool treeHoldsParameterValues (ZuduzarezAudioProcessor& processor)
+    inline bool treeHoldsParameterValues (VexoProcessor& processor)
     {
         for (auto* p : processor.getParameters())
         {
@@ -61,12 +61,12 @@ namespace vexo::test
         return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
     }
 
-    inline juce::String currentPresetName (ZuduzarezAudioProcessor& processor)
+    inline juce::String currentPresetName (VexoProcessor& processor)
     {
         return processor.getParameterTree().state["Current_Selected_Preset"].toString();
     }
 
-    inline juce::var modifiedFlag (ZuduzarezAudioProcessor& processor)
+    inline juce::var modifiedFlag (VexoProcessor& processor)
     {
         return processor.getParameterTree().state["Preset_Has_Been_Modified"];
     }
@@ -254,9 +254,9 @@ namespace vexo::test
         void TearDown() override { scratch.reset(); }
 
         /** A processor whose dialogs answer from the test's `dialogs`. */
-        std::unique_ptr<ZuduzarezAudioProcessor> makeProcessor()
+        std::unique_ptr<VexoProcessor> makeProcessor()
         {
-            auto processor = std::make_unique<ZuduzarezAudioProcessor>();
+            auto processor = std::make_unique<VexoProcessor>();
             processor->getPresetManager().dialogs = std::make_unique<ScriptedDialogs> (dialogs);
             return processor;
         }

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+using namespace vexo;
+
 using namespace vexo::test;
 
 namespace

@@ -41,7 +41,7 @@ namespace vexo::test
             rest of the chain can be checked sample by sample. */
         void bypassModels()
         {
-            processor->getModels().useEverywhere (RT_LSTM());
+            processor->getModels().useEverywhere (MachineModel());
         }
 
         void process (juce::AudioBuffer<float>& buffer)
@@ -73,6 +73,6 @@ namespace vexo::test
         double sampleRate;
         int maximumBlockSize;
         int numChannels;
-        std::unique_ptr<ZuduzarezAudioProcessor> processor = std::make_unique<ZuduzarezAudioProcessor>();
+        std::unique_ptr<VexoProcessor> processor = std::make_unique<VexoProcessor>();
     };
 } // namespace vexo::test

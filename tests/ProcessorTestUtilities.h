@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
+#include "engine/VexoProcessor.h"
 
 namespace juce
 {
@@ -28,26 +28,26 @@ namespace vexo::test
         runMessagesFor (150);
     }
 
-    inline juce::RangedAudioParameter& parameter (ZuduzarezAudioProcessor& processor, const juce::String& id)
+    inline juce::RangedAudioParameter& parameter (VexoProcessor& processor, const juce::String& id)
     {
         auto* p = processor.getParameterTree().getParameter (id);
         jassert (p != nullptr);
         return *p;
     }
 
-    inline void setPlain (ZuduzarezAudioProcessor& processor, const juce::String& id, float plainValue)
+    inline void setPlain (VexoProcessor& processor, const juce::String& id, float plainValue)
     {
         auto& p = parameter (processor, id);
         p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
     }
 
-    inline float plain (ZuduzarezAudioProcessor& processor, const juce::String& id)
+    inline float plain (VexoProcessor& processor, const juce::String& id)
     {
         return processor.getParameterTree().getRawParameterValue (id)->load();
     }
 
     /** The processor's state as a host would save it. */
-    inline juce::MemoryBlock savedState (ZuduzarezAudioProcessor& processor)
+    inline juce::MemoryBlock savedState (VexoProcessor& processor)
     {
         juce::MemoryBlock block;
         processor.getStateInformation (block);

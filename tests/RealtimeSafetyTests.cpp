@@ -14,6 +14,8 @@
 #include <new>
 #include <thread>
 
+using namespace vexo;
+
 namespace
 {
     thread_local bool probeArmed = false;

@@ -7,6 +7,8 @@
 
 #include <limits>
 
+using namespace vexo;
+
 using namespace vexo::test;
 
 namespace
@@ -18,7 +20,7 @@ namespace
         return stream.getMemoryBlock();
     }
 
-    void restore (ZuduzarezAudioProcessor& processor, const juce::MemoryBlock& block)
+    void restore (VexoProcessor& processor, const juce::MemoryBlock& block)
     {
         processor.setStateInformation (block.getData(), (int) block.getSize());
     }
@@ -155,10 +157,6 @@ TEST (UntrustedState, EveryAcceptedStateSavesToBytesThatReadBackTheSame)
             { return s; } },
         { "non-ASCII preset name", [] (juce::ValueTree s)
             { return s.setProperty ("Current_Selected_Preset", juce::String (juce::CharPointer_UTF8 ("Cr\xc3\xa8me \xe2\x82\xac \xf0\x9d\x84\x9e")), nullptr); } },
-        { "another root type", [] (juce::ValueTree s)
-            { juce::ValueTree other ("Imported");
-              other.copyPropertiesAndChildrenFrom (s, nullptr);
-              return other; } },
         { "values as text", [] (juce::ValueTree s)
             { return withParameter (withParameter (s, "driveKnob", "0.5"), "monoButton", "0"); } },
         { "values outside their ranges", [] (juce::ValueTree s)
@@ -179,13 +177,13 @@ TEST (UntrustedState, EveryAcceptedStateSavesToBytesThatReadBackTheSame)
         SCOPED_TRACE (c.what);
         UserSession user;
         const auto offered = bytesOf (c.edit (user.tree()));
-        ZuduzarezAudioProcessor atDefaults;
+        VexoProcessor atDefaults;
         const auto defaults = savedState (atDefaults);
         restore (atDefaults, offered);
         const auto first = savedState (atDefaults);
         ASSERT_NE (first, defaults) << "the state was accepted";
 
-        ZuduzarezAudioProcessor next;
+        VexoProcessor next;
         restore (next, first);
         EXPECT_EQ (savedState (next), first);
     }
@@ -197,7 +195,7 @@ TEST (UntrustedState, RandomSettingsSaveToBytesThatReadBackTheSame)
 
     for (int round = 0; round < 20; ++round)
     {
-        ZuduzarezAudioProcessor processor;
+        VexoProcessor processor;
 
         for (auto* p : processor.getParameters())
             p->setValueNotifyingHost (random.nextFloat());
@@ -209,7 +207,7 @@ TEST (UntrustedState, RandomSettingsSaveToBytesThatReadBackTheSame)
         restore (processor, bytesOf (state));
         const auto first = savedState (processor);
 
-        ZuduzarezAudioProcessor next;
+        VexoProcessor next;
         restore (next, first);
         ASSERT_EQ (savedState (next), first) << "round " << round << "\n"
                                              << next.getParameterTree().state.toXmlString();

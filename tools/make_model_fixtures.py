@@ -14,7 +14,7 @@ input); a fixed input signal; and what torch.nn.LSTM + nn.Linear + the residual 
     expected_in2.f32                 two-input model, conditioned block by block as in fixtures.json
     fixtures.json                    sample count, file names and the conditioned block schedule
 
-The conditioned output follows RT_LSTM's ramp rule, reproduced here in float32: for a
+The conditioned output follows MachineModel's ramp rule, reproduced here in float32: for a
 block of n > 0 samples with value p, if p != previous: step = (p - previous) / n and sample k gets
 previous + (k + 1) * step, else p; afterwards previous = p (also for n = 0). previous starts at 0.
 
@@ -131,7 +131,7 @@ def input_signal():
 
 
 def conditioning(blocks):
-    """The second input per sample, by RT_LSTM's ramp rule, in float32 arithmetic."""
+    """The second input per sample, by MachineModel's ramp rule, in float32 arithmetic."""
     values = []
     previous = np.float32(0.0)
     for length, value in blocks:

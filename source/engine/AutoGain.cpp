@@ -20,6 +20,9 @@ namespace vexo
 
     float autoGainTarget (bool autoGainOn, float drive) noexcept
     {
+        // The machine model's output stage has 16.3076 dB of make-up gain. Off, the law takes the
+        // drive back out and those 16.3076 dB with it, so the processed path leaves at the level it
+        // came in; on, one fixed gain 4 dB above that reference, whatever the drive.
         constexpr auto fixedGain = 0.24244878f; // -12.3076 dB
         constexpr auto referenceDb = -16.3076f;
 

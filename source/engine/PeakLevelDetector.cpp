@@ -2,11 +2,13 @@
 
 #include <cmath>
 
-void PeakLevelDetector::initialise (float sampleRateToUse) noexcept
+namespace vexo
 {
-    sampleRate = sampleRateToUse;
-    envelope = 0.0f;
-    attackCoefficient = 1.0f;
-    releaseDecay = std::exp (-1.0f / (releaseSeconds * sampleRate));
-    releaseCoefficient = 1.0f - releaseDecay;
-}
+    void PeakLevelDetector::initialise (float sampleRateToUse) noexcept
+    {
+        envelope = 0.0f;
+        attackCoefficient = 1.0f;
+        releaseDecay = std::exp (-1.0f / (releaseSeconds * sampleRateToUse));
+        releaseCoefficient = 1.0f - releaseDecay;
+    }
+} // namespace vexo

@@ -2,26 +2,29 @@
 
 #include <juce_core/juce_core.h>
 
-void SampleReducer::setSourceRate (double sampleRate) noexcept
+namespace vexo
 {
-    sourceRate = sampleRate;
-    sourcePeriod = 1.0 / sampleRate;
-}
-
-void SampleReducer::setTargetRate (double rate) noexcept
-{
-    const auto wholeRate = (double) juce::roundToInt (std::max (1.0, rate));
-
-    if (wholeRate != targetRate)
+    void SampleReducer::setSourceRate (double sampleRate) noexcept
     {
-        targetRate = wholeRate;
-        sampleCounter = 0;
-        heldIndex = 0;
-        heldSample = 0.0f;
+        sourceRate = sampleRate;
+        sourcePeriod = 1.0 / sampleRate;
     }
-}
 
-float SampleReducer::antiAliasCutoff (double reducedRate) noexcept
-{
-    return (float) (juce::roundToInt (reducedRate) / 3);
-}
+    void SampleReducer::setTargetRate (double rate) noexcept
+    {
+        const auto wholeRate = (double) juce::roundToInt (std::max (1.0, rate));
+
+        if (wholeRate != targetRate)
+        {
+            targetRate = wholeRate;
+            sampleCounter = 0;
+            heldIndex = 0;
+            heldSample = 0.0f;
+        }
+    }
+
+    float SampleReducer::antiAliasCutoff (double reducedRate) noexcept
+    {
+        return (float) (juce::roundToInt (reducedRate) / 3);
+    }
+} // namespace vexo

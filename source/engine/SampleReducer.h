@@ -3,62 +3,65 @@
 #include <algorithm>
 #include <cstdint>
 
-/** Sample-and-hold rate reducer for one channel.
-
-    Every sample is replaced by the one taken at the start of the current period of a lower,
-    whole-number target rate. The period boundaries come from a one-second sample counter whose
-    time is rounded to single precision; that rounding shapes the hold pattern and is kept.
-*/
-class SampleReducer
+namespace vexo
 {
-public:
-    /** [message thread, while not processing] */
-    void setSourceRate (double sampleRate) noexcept;
+    /** Sample-and-hold rate reducer for one channel.
 
-    /** [audio thread] Rounds the rate to whole hertz; a new target restarts the hold cycle. */
-    void setTargetRate (double rate) noexcept;
-
-    /** [audio thread] Inline: the chain calls it for every sample. */
-    float processSample (float x) noexcept
+        Every sample is replaced by the one taken at the start of the current period of a lower,
+        whole-number target rate. The period boundaries come from a one-second sample counter whose
+        time is rounded to single precision; that rounding shapes the hold pattern and is kept.
+    */
+    class SampleReducer
     {
-        if (targetRate == sourceRate)
-            return x;
+    public:
+        /** [message thread, while not processing] */
+        void setSourceRate (double sampleRate) noexcept;
 
-        const auto time = (float) ((double) sampleCounter * sourcePeriod);
-        const auto index = (int32_t) (targetRate * (double) time);
+        /** [audio thread] Rounds the rate to whole hertz; a new target restarts the hold cycle. */
+        void setTargetRate (double rate) noexcept;
 
-        // Index 0 wraps to the largest unsigned value, so the whole first period passes through.
-        if ((uint32_t) index - 1u >= (uint32_t) heldIndex)
+        /** [audio thread] Inline: the chain calls it for every sample. */
+        float processSample (float x) noexcept
         {
-            heldSample = x;
-            heldIndex = index;
+            if (targetRate == sourceRate)
+                return x;
+
+            const auto time = (float) ((double) sampleCounter * sourcePeriod);
+            const auto index = (int32_t) (targetRate * (double) time);
+
+            // Index 0 wraps to the largest unsigned value, so the whole first period passes through.
+            if ((uint32_t) index - 1u >= (uint32_t) heldIndex)
+            {
+                heldSample = x;
+                heldIndex = index;
+            }
+
+            if (++sampleCounter > (uint32_t) sourceRate)
+            {
+                sampleCounter = 0;
+                heldIndex = 0;
+            }
+
+            return heldSample;
         }
 
-        if (++sampleCounter > (uint32_t) sourceRate)
+        double getTargetRate() const noexcept { return targetRate; }
+
+        /** The reduced rate for a reduction amount of 0 (minimumRate) to 1 (the host rate). */
+        static double reducedRate (double hostRate, double minimumRate, float amount) noexcept
         {
-            sampleCounter = 0;
-            heldIndex = 0;
+            return std::min (hostRate, (hostRate - minimumRate) * (double) amount + minimumRate);
         }
 
-        return heldSample;
-    }
+        /** Cut-off of the anti-alias low-pass: a third of the whole-hertz reduced rate, remainder dropped. */
+        static float antiAliasCutoff (double reducedRate) noexcept;
 
-    double getTargetRate() const noexcept { return targetRate; }
-
-    /** The reduced rate for a reduction amount of 0 (minimumRate) to 1 (the host rate). */
-    static double reducedRate (double hostRate, double minimumRate, float amount) noexcept
-    {
-        return std::min (hostRate, (hostRate - minimumRate) * (double) amount + minimumRate);
-    }
-
-    /** Cut-off of the anti-alias low-pass: a third of the whole-hertz reduced rate, remainder dropped. */
-    static float antiAliasCutoff (double reducedRate) noexcept;
-
-private:
-    double sourceRate = 48000.0;
-    double sourcePeriod = 1.0 / 48000.0;
-    double targetRate = 48000.0;
-    uint32_t sampleCounter = 0;
-    int32_t heldIndex = 0;
-    float heldSample = 0.0f;
-};
+    private:
+        double sourceRate = 48000.0;
+        double sourcePeriod = 1.0 / 48000.0;
+        double targetRate = 48000.0;
+        uint32_t sampleCounter = 0;
+        int32_t heldIndex = 0;
+        float heldSample = 0.0f;
+    };
+} // namespace vexo

@@ -5,31 +5,34 @@
 #if JUCE_INTEL && JUCE_USE_SSE_INTRINSICS
 #include <xmmintrin.h>
 
-/** Treats denormal floats as zero (the FTZ and DAZ bits) for its lifetime, as the framework's
-    ScopedNoDenormals does, but inline and without touching the control register when the host's
-    audio thread has both bits set already: a write to it is slow, and most hosts set them.
-    [audio thread] */
-class ScopedFlushToZero
+namespace vexo
 {
-public:
-    ScopedFlushToZero() noexcept
+    /** Treats denormal floats as zero (the FTZ and DAZ bits) for its lifetime, as the framework's
+        ScopedNoDenormals does, but inline and without touching the control register when the host's
+        audio thread has both bits set already: a write to it is slow, and most hosts set them.
+        [audio thread] */
+    class ScopedFlushToZero
     {
-        if (previous != (previous | flushBits))
-            _mm_setcsr (previous | flushBits);
-    }
+    public:
+        ScopedFlushToZero() noexcept
+        {
+            if (previous != (previous | flushBits))
+                _mm_setcsr (previous | flushBits);
+        }
 
-    ~ScopedFlushToZero() noexcept
-    {
-        if (previous != (previous | flushBits))
-            _mm_setcsr (previous);
-    }
+        ~ScopedFlushToZero() noexcept
+        {
+            if (previous != (previous | flushBits))
+                _mm_setcsr (previous);
+        }
 
-private:
-    static constexpr unsigned int flushBits = 0x8040;
-    const unsigned int previous = _mm_getcsr();
+    private:
+        static constexpr unsigned int flushBits = 0x8040;
+        const unsigned int previous = _mm_getcsr();
 
-    JUCE_DECLARE_NON_COPYABLE (ScopedFlushToZero)
-};
+        JUCE_DECLARE_NON_COPYABLE (ScopedFlushToZero)
+    };
 #else
 using ScopedFlushToZero = juce::ScopedNoDenormals;
 #endif
+} // namespace vexo

@@ -1,271 +1,281 @@
 #include "SignalChain.h"
 
 #include "engine/AutoGain.h"
-#include "engine/ParameterTable.h"
 #include "engine/Quantiser.h"
+#include "state/ParameterTable.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
 
-namespace
+namespace vexo
 {
-    using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
-
-    constexpr double rampSeconds = 0.5;
-    constexpr double autoGainRampSeconds = 1.0;
-    constexpr float dcBlockerHz = 10.0f;
-    constexpr float highPassOffsetHz = 10.0f;
-    constexpr int startupFadeLength = 3;
-
-    /** First-order low-pass cut-off kept just below Nyquist, where the filter would turn unstable
-        (only reachable at host rates below 40 kHz). */
-    inline float stableLowPassHz (float hz, double sampleRate) noexcept
+    namespace
     {
-        return std::min (hz, (float) (sampleRate * 0.5 * 0.99));
-    }
-} // namespace
+        using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
 
-SignalChain::SignalChain (ModelBank& modelsToUse)
-    : models (modelsToUse)
-{
-}
+        constexpr double rampSeconds = 0.5;
+        constexpr double autoGainRampSeconds = 1.0;
+        constexpr float dcBlockerHz = 10.0f;
+        // The high-pass runs 10 Hz below its knob, so its lowest setting (20 Hz) sits at the DC
+        // blocker's 10 Hz and adds no low cut of its own.
+        constexpr float highPassOffsetHz = 10.0f;
+        constexpr int startupFadeLength = 3;
 
-void SignalChain::prepare (double sampleRate, int maximumBlockSize, int numChannels)
-{
-    const auto blockSize = juce::jmax (1, maximumBlockSize);
-
-    dcBlocker.setCoefficients (ArrayCoefficients::makeHighPass (sampleRate, dcBlockerHz));
-
-    for (auto& reducer : sampleReducers)
-        reducer.setSourceRate (sampleRate);
-
-    reducedRateInUse = std::numeric_limits<double>::quiet_NaN();
-
-    preparedSampleRate = (float) sampleRate;
-    models.selectForPreparation (sampleRate);
-
-    antiAliasState = {};
-    lowPassState = {};
-    highPassState = {};
-    dcBlockerState = {};
-    dryDelays = {};
-
-    // Worked out again for the first block, at whatever rate the host then gives.
-    for (auto* tuned : { &antiAlias, &lowPass, &highPass })
-        *tuned = {};
-
-    meters.prepare (sampleRate);
-
-    for (auto* gain : { &inputTrimGain, &driveGain, &outputTrimGain, &dryGain, &wetGain })
-        gain->reset (sampleRate, rampSeconds);
-
-    autoGain.reset (sampleRate, autoGainRampSeconds);
-
-    if (dryBuffer.getNumChannels() != numChannels || dryBuffer.getNumSamples() != blockSize)
-        dryBuffer.setSize (numChannels, blockSize);
-
-    startupFadeBlocks = startupFadeLength;
-}
-
-void SignalChain::tuneFilters (double sampleRate, float lowPassHz, float highPassHz, float antiAliasHz) noexcept
-{
-    const auto tune = [sampleRate] (TunedSection& tuned, float hz, auto makeCoefficients)
-    {
-        if (tuned.sampleRate == sampleRate && tuned.hz == hz)
-            return;
-
-        tuned.section.setCoefficients (makeCoefficients (sampleRate, hz));
-        tuned.sampleRate = sampleRate;
-        tuned.hz = hz;
-    };
-
-    tune (highPass, highPassHz, ArrayCoefficients::makeFirstOrderHighPass);
-    tune (lowPass, stableLowPassHz (lowPassHz, sampleRate), ArrayCoefficients::makeFirstOrderLowPass);
-    tune (antiAlias, antiAliasHz, ArrayCoefficients::makeFirstOrderLowPass);
-}
-
-void SignalChain::setTargets (const ChainSettings& settings) noexcept
-{
-    const auto remember = [] (Remembered& remembered, float setting, auto convert)
-    {
-        if (remembered.setting != setting)
+        /** First-order low-pass cut-off kept just below Nyquist, where the filter would turn unstable
+            (only reachable at host rates below 40 kHz). */
+        inline float stableLowPassHz (float hz, double sampleRate) noexcept
         {
-            remembered.value = convert (setting);
-            remembered.setting = setting;
+            return std::min (hz, (float) (sampleRate * 0.5 * 0.99));
         }
+    } // namespace
 
-        return remembered.value;
-    };
-
-    const auto decibelsToGain = [] (float db)
-    { return juce::Decibels::decibelsToGain (db); };
-
-    const auto mix = settings.dryMixPercent / 100.0f;
-
-    inputTrimGain.setTarget (remember (inputTrimLinear, settings.inputTrimDb, decibelsToGain));
-    driveGain.setTarget (settings.drive);
-    autoGain.setTarget (remember (autoGainLinear, settings.drive, [&settings] (float drive)
-        { return vexo::autoGainTarget (settings.autoGainOn, drive); }));
-    wetGain.setTarget (mix);
-    dryGain.setTarget (1.0f - mix);
-    outputTrimGain.setTarget (remember (outputTrimLinear, settings.outputTrimDb, decibelsToGain));
-}
-
-void SignalChain::process (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs, const ChainSettings& settings) noexcept
-{
-    jassert (buffer.getNumChannels() == numOutputs && numOutputs >= 1 && numOutputs <= 2);
-
-    const auto n = buffer.getNumSamples();
-    const auto reducedRate = SampleReducer::reducedRate (settings.hostRate, (double) vexo::parameters::minimumReducedRateHz, settings.reduction);
-
-    if (reducedRate != reducedRateInUse)
+    SignalChain::SignalChain (ModelBank& modelsToUse)
+        : models (modelsToUse)
     {
+    }
+
+    void SignalChain::prepare (double sampleRate, int maximumBlockSize, int numChannels)
+    {
+        const auto blockSize = juce::jmax (1, maximumBlockSize);
+
+        dcBlocker.setCoefficients (ArrayCoefficients::makeHighPass (sampleRate, dcBlockerHz));
+
         for (auto& reducer : sampleReducers)
-            reducer.setTargetRate (reducedRate);
+            reducer.setSourceRate (sampleRate);
 
-        reducedRateInUse = reducedRate;
-        antiAliasCutoffHz = SampleReducer::antiAliasCutoff (reducedRate);
+        reducedRateInUse = std::numeric_limits<double>::quiet_NaN();
+
+        preparedSampleRate = (float) sampleRate;
+        models.selectForPreparation (sampleRate);
+
+        antiAliasState = {};
+        lowPassState = {};
+        highPassState = {};
+        dcBlockerState = {};
+        dryDelays = {};
+
+        // Worked out again for the first block, at whatever rate the host then gives.
+        for (auto* tuned : { &antiAlias, &lowPass, &highPass })
+            *tuned = {};
+
+        meters.prepare (sampleRate);
+
+        for (auto* gain : { &inputTrimGain, &driveGain, &outputTrimGain, &dryGain, &wetGain })
+            gain->reset (sampleRate, rampSeconds);
+
+        autoGain.reset (sampleRate, autoGainRampSeconds);
+
+        if (dryBuffer.getNumChannels() != numChannels || dryBuffer.getNumSamples() != blockSize)
+            dryBuffer.setSize (numChannels, blockSize);
+
+        startupFadeBlocks = startupFadeLength;
     }
 
-    tuneFilters (settings.hostRate, settings.lowPassHz, settings.highPassHz - highPassOffsetHz, antiAliasCutoffHz);
-
-    // Switching the auto gain chooses the models again by the rule for a running block, and ends
-    // the fade-in.
-    if (settings.autoGainOn != lastAutoGainState)
+    void SignalChain::tuneFilters (double sampleRate, float lowPassHz, float highPassHz, float antiAliasHz) noexcept
     {
-        lastAutoGainState = settings.autoGainOn;
-        autoGainLinear.setting = std::numeric_limits<float>::quiet_NaN(); // its target depends on the switch
-        models.selectForBlock (preparedSampleRate);
-        startupFadeBlocks = 0;
-    }
-
-    setTargets (settings);
-    auto* const* channels = buffer.getArrayOfWritePointers();
-    const auto numDelayed = juce::jmin (numInputs, numOutputs);
-
-    for (int start = 0; start < n; start += gainRunLength)
-    {
-        const auto length = juce::jmin (gainRunLength, n - start);
-        const InputGains gains{ inputTrimGain.nextRun (gainScratch[0].data(), length),
-            driveGain.nextRun (gainScratch[1].data(), length) };
-
-        if (numOutputs == 2)
-            processBeforeModel<2> (channels, start, length, numDelayed, settings.foldToMono, gains);
-        else
-            processBeforeModel<1> (channels, start, length, numDelayed, settings.foldToMono, gains);
-    }
-
-    models.process (buffer, settings.drive);
-
-    const auto fading = startupFadeBlocks > 0;
-
-    if (fading)
-    {
-        const auto fadeStart = 0.25f * (float) (4 - startupFadeBlocks);
-        fadeGain = fadeStart;
-        fadeIncrement = ((fadeStart + 0.25f) - fadeStart) / (float) n;
-        --startupFadeBlocks;
-    }
-
-    for (int start = 0; start < n; start += gainRunLength)
-    {
-        const auto length = juce::jmin (gainRunLength, n - start);
-        const OutputGains gains{ autoGain.nextRun (gainScratch[2].data(), length),
-            wetGain.nextRun (gainScratch[3].data(), length),
-            dryGain.nextRun (gainScratch[4].data(), length),
-            outputTrimGain.nextRun (gainScratch[5].data(), length) };
-
-        if (numOutputs == 2)
-            fading ? processAfterModel<2, true> (channels, start, length, gains) : processAfterModel<2, false> (channels, start, length, gains);
-        else
-            fading ? processAfterModel<1, true> (channels, start, length, gains) : processAfterModel<1, false> (channels, start, length, gains);
-    }
-
-    // As the framework's filter does at the end of each block: a state within 1e-8 of zero
-    // becomes zero, so that a decaying tail never lingers in denormals.
-    for (auto& state : dcBlockerState)
-        FilterSections::SecondOrder::settle (state);
-
-    if (n > 0)
-        meters.publish();
-}
-
-template <int numChannels>
-void SignalChain::processBeforeModel (float* const* channels, int start, int numSamples, int numDelayed, bool foldToMono, const InputGains& gains) noexcept
-{
-    const auto section = antiAlias.section;
-    auto filterState = antiAliasState;
-    auto delays = dryDelays;
-    auto& reducers = sampleReducers;
-    std::array<float*, 2> dry{ dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (numChannels - 1) };
-
-    for (int i = start, g = 0; g < numSamples; ++i, ++g)
-    {
-        std::array<float, (size_t) numChannels> wet;
-
-        for (int c = 0; c < numChannels; ++c)
+        const auto tune = [sampleRate] (TunedSection& tuned, float hz, auto makeCoefficients)
         {
-            const auto x = channels[c][i];
-            dry[(size_t) c][i] = c < numDelayed ? delays[(size_t) c].process (x) : x;
+            if (tuned.sampleRate == sampleRate && tuned.hz == hz)
+                return;
 
-            const auto driven = (x * gains.inputTrim[g]) * gains.drive[g];
-            wet[(size_t) c] = section.process (-reducers[(size_t) c].processSample (vexo::quantise (driven)), filterState[(size_t) c]);
+            tuned.section.setCoefficients (makeCoefficients (sampleRate, hz));
+            tuned.sampleRate = sampleRate;
+            tuned.hz = hz;
+        };
+
+        tune (highPass, highPassHz, ArrayCoefficients::makeFirstOrderHighPass);
+        tune (lowPass, stableLowPassHz (lowPassHz, sampleRate), ArrayCoefficients::makeFirstOrderLowPass);
+        tune (antiAlias, antiAliasHz, ArrayCoefficients::makeFirstOrderLowPass);
+    }
+
+    void SignalChain::setTargets (const ChainSettings& settings) noexcept
+    {
+        const auto remember = [] (Remembered& remembered, float setting, auto convert)
+        {
+            if (remembered.setting != setting)
+            {
+                remembered.value = convert (setting);
+                remembered.setting = setting;
+            }
+
+            return remembered.value;
+        };
+
+        const auto decibelsToGain = [] (float db)
+        { return juce::Decibels::decibelsToGain (db); };
+
+        const auto mix = settings.dryMixPercent / 100.0f;
+
+        inputTrimGain.setTarget (remember (inputTrimLinear, settings.inputTrimDb, decibelsToGain));
+        driveGain.setTarget (settings.drive);
+        autoGain.setTarget (remember (autoGainLinear, settings.drive, [&settings] (float drive)
+            { return vexo::autoGainTarget (settings.autoGainOn, drive); }));
+        wetGain.setTarget (mix);
+        dryGain.setTarget (1.0f - mix);
+        outputTrimGain.setTarget (remember (outputTrimLinear, settings.outputTrimDb, decibelsToGain));
+    }
+
+    void SignalChain::process (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs, const ChainSettings& settings) noexcept
+    {
+        jassert (buffer.getNumChannels() == numOutputs && numOutputs >= 1 && numOutputs <= 2);
+
+        const auto n = buffer.getNumSamples();
+        const auto reducedRate = SampleReducer::reducedRate (settings.hostRate, (double) vexo::parameters::minimumReducedRateHz, settings.reduction);
+
+        if (reducedRate != reducedRateInUse)
+        {
+            for (auto& reducer : sampleReducers)
+                reducer.setTargetRate (reducedRate);
+
+            reducedRateInUse = reducedRate;
+            antiAliasCutoffHz = SampleReducer::antiAliasCutoff (reducedRate);
         }
 
-        if constexpr (numChannels == 2)
-            if (foldToMono)
-                wet[0] = wet[1] = 0.5f * (wet[0] + wet[1]);
+        tuneFilters (settings.hostRate, settings.lowPassHz, settings.highPassHz - highPassOffsetHz, antiAliasCutoffHz);
 
-        for (int c = 0; c < numChannels; ++c)
-            channels[c][i] = wet[(size_t) c];
+        // Switching the auto gain chooses the models again by the rule for a running block, and ends
+        // the fade-in.
+        if (settings.autoGainOn != lastAutoGainState)
+        {
+            lastAutoGainState = settings.autoGainOn;
+            autoGainLinear.setting = std::numeric_limits<float>::quiet_NaN(); // its target depends on the switch
+            models.selectForBlock (preparedSampleRate);
+            startupFadeBlocks = 0;
+        }
+
+        setTargets (settings);
+        auto* const* channels = buffer.getArrayOfWritePointers();
+        const auto numDelayed = juce::jmin (numInputs, numOutputs);
+
+        for (int start = 0; start < n; start += gainRunLength)
+        {
+            const auto length = juce::jmin (gainRunLength, n - start);
+            const InputGains gains{ inputTrimGain.nextRun (gainScratch[0].data(), length),
+                driveGain.nextRun (gainScratch[1].data(), length) };
+
+            if (numOutputs == 2)
+                processBeforeModel<2> (channels, start, length, numDelayed, settings.foldToMono, gains);
+            else
+                processBeforeModel<1> (channels, start, length, numDelayed, settings.foldToMono, gains);
+        }
+
+        models.process (buffer, settings.drive);
+
+        const auto fading = startupFadeBlocks > 0;
+
+        if (fading)
+        {
+            const auto fadeStart = 0.25f * (float) (4 - startupFadeBlocks);
+            fadeGain = fadeStart;
+            fadeIncrement = ((fadeStart + 0.25f) - fadeStart) / (float) n;
+            --startupFadeBlocks;
+        }
+
+        for (int start = 0; start < n; start += gainRunLength)
+        {
+            const auto length = juce::jmin (gainRunLength, n - start);
+            const OutputGains gains{ autoGain.nextRun (gainScratch[2].data(), length),
+                wetGain.nextRun (gainScratch[3].data(), length),
+                dryGain.nextRun (gainScratch[4].data(), length),
+                outputTrimGain.nextRun (gainScratch[5].data(), length) };
+
+            if (numOutputs == 2)
+                fading ? processAfterModel<2, true> (channels, start, length, gains) : processAfterModel<2, false> (channels, start, length, gains);
+            else
+                fading ? processAfterModel<1, true> (channels, start, length, gains) : processAfterModel<1, false> (channels, start, length, gains);
+        }
+
+        // As the framework's filter does at the end of each block: a state within 1e-8 of zero
+        // becomes zero, so that a decaying tail never lingers in denormals.
+        for (auto& state : dcBlockerState)
+            FilterSections::SecondOrder::settle (state);
+
+        if (n > 0)
+            meters.publish();
     }
 
-    antiAliasState = filterState;
-    dryDelays = delays;
-}
-
-template <int numChannels, bool fading>
-void SignalChain::processAfterModel (float* const* channels, int start, int numSamples, const OutputGains& gains) noexcept
-{
-    const auto dc = dcBlocker;
-    const auto low = lowPass.section;
-    const auto high = highPass.section;
-    auto dcState = dcBlockerState;
-    auto lowState = lowPassState;
-    auto highState = highPassState;
-    auto detectors = meters.getDetectors();
-    auto fade = fadeGain;
-    std::array<const float*, 2> dry{ dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (numChannels - 1) };
-
-    for (int i = start, g = 0; g < numSamples; ++i, ++g)
+    template <int numChannels>
+    void SignalChain::processBeforeModel (float* const* channels, int start, int numSamples, int numDelayed, bool foldToMono, const InputGains& gains) noexcept
     {
-        for (int c = 0; c < numChannels; ++c)
+        const auto section = antiAlias.section;
+        auto filterState = antiAliasState;
+        auto delays = dryDelays;
+        auto& reducers = sampleReducers;
+        std::array<float*, 2> dry{ dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (numChannels - 1) };
+
+        for (int i = start, g = 0; g < numSamples; ++i, ++g)
         {
-            auto y = dc.process (channels[c][i], dcState[(size_t) c]);
+            std::array<float, (size_t) numChannels> wet;
+
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const auto x = channels[c][i];
+                dry[(size_t) c][i] = c < numDelayed ? delays[(size_t) c].process (x) : x;
+
+                const auto driven = (x * gains.inputTrim[g]) * gains.drive[g];
+
+                // Inverted before the model: the machine's line-output stage inverts, so the
+                // model's output comes back in phase with the dry path that Dry Mix blends in.
+                wet[(size_t) c] = section.process (-reducers[(size_t) c].processSample (vexo::quantise (driven)), filterState[(size_t) c]);
+            }
+
+            if constexpr (numChannels == 2)
+                if (foldToMono)
+                    wet[0] = wet[1] = 0.5f * (wet[0] + wet[1]);
+
+            for (int c = 0; c < numChannels; ++c)
+                channels[c][i] = wet[(size_t) c];
+        }
+
+        antiAliasState = filterState;
+        dryDelays = delays;
+    }
+
+    template <int numChannels, bool fading>
+    void SignalChain::processAfterModel (float* const* channels, int start, int numSamples, const OutputGains& gains) noexcept
+    {
+        const auto dc = dcBlocker;
+        const auto low = lowPass.section;
+        const auto high = highPass.section;
+        auto dcState = dcBlockerState;
+        auto lowState = lowPassState;
+        auto highState = highPassState;
+        auto detectors = meters.getDetectors();
+        auto fade = fadeGain;
+        std::array<const float*, 2> dry{ dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (numChannels - 1) };
+
+        for (int i = start, g = 0; g < numSamples; ++i, ++g)
+        {
+            for (int c = 0; c < numChannels; ++c)
+            {
+                auto y = dc.process (channels[c][i], dcState[(size_t) c]);
+
+                if constexpr (fading)
+                    y *= fade;
+
+                y = (y * gains.autoGain[g]) * gains.wet[g];
+                y = high.process (low.process (y, lowState[(size_t) c]), highState[(size_t) c]);
+                y = (y + dry[(size_t) c][i] * gains.dry[g]) * gains.outputTrim[g];
+                channels[c][i] = y;
+
+                // The meters' law is twice the peak: the strip is full from -6 dBFS up, which the
+                // window's scale is drawn for.
+                detectors[(size_t) c].update (std::abs (y + y));
+            }
+
+            // A mono block feeds both meters.
+            if constexpr (numChannels == 1)
+                detectors[1].update (std::abs (channels[0][i] + channels[0][i]));
 
             if constexpr (fading)
-                y *= fade;
-
-            y = (y * gains.autoGain[g]) * gains.wet[g];
-            y = high.process (low.process (y, lowState[(size_t) c]), highState[(size_t) c]);
-            y = (y + dry[(size_t) c][i] * gains.dry[g]) * gains.outputTrim[g];
-            channels[c][i] = y;
-
-            detectors[(size_t) c].update (std::abs (y + y));
+                fade += fadeIncrement;
         }
 
-        // A mono block feeds both meters.
-        if constexpr (numChannels == 1)
-            detectors[1].update (std::abs (channels[0][i] + channels[0][i]));
-
-        if constexpr (fading)
-            fade += fadeIncrement;
+        fadeGain = fade;
+        dcBlockerState = dcState;
+        lowPassState = lowState;
+        highPassState = highState;
+        meters.getDetectors() = detectors;
     }
-
-    fadeGain = fade;
-    dcBlockerState = dcState;
-    lowPassState = lowState;
-    highPassState = highState;
-    meters.getDetectors() = detectors;
-}
+} // namespace vexo

@@ -6,131 +6,135 @@
 #include "engine/SampleReducer.h"
 #include "engine/TwoSampleDelay.h"
 #include "models/ModelBank.h"
+#include "state/ParameterTable.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <limits>
 
-/** The settings one block is processed with, in the parameters' own units; the processor fills
-    every field from its parameters for each block. */
-struct ChainSettings
+namespace vexo
 {
-    double hostRate{};
-    float inputTrimDb{};
-    float drive{};
-    float reduction{};
-    bool foldToMono{};
-    bool autoGainOn{};
-    float lowPassHz{};
-    float highPassHz{};
-    float dryMixPercent{};
-    float outputTrimDb{};
-};
-
-/** The audio path of one block, from the input to the meters:
-
-    input trim, drive -> sample reducer, anti-alias low-pass, mono fold -> machine model -> DC
-    blocker, start-up fade, auto gain, wet gain -> low- and high-pass -> plus the dry input,
-    2 samples late -> output trim -> meters.
-
-    The stages before the model run in one pass over the block and those after it in another,
-    both channels side by side, so that the filters' feedback chains overlap; coefficients and
-    gains are worked out again only when a setting has changed. Every buffer is sized in prepare,
-    so process neither allocates nor locks. The model bank must outlive the chain.
-*/
-class SignalChain
-{
-public:
-    explicit SignalChain (ModelBank& modelsToUse);
-
-    /** Sizes every stage for at most `maximumBlockSize` samples of `numChannels` channels, puts
-        every filter, delay and model at rest and chooses the rate's models. The gains glide from
-        where they were to the settings of the next block. [message thread, while not processing] */
-    void prepare (double sampleRate, int maximumBlockSize, int numChannels);
-
-    /** Processes one block of at most the prepared size in place. `numInputs` of its channels
-        carry input; the rest arrive silent. [audio thread] */
-    void process (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs, const ChainSettings& settings) noexcept;
-
-    OutputMeters& getMeters() noexcept { return meters; }
-
-    /** Blocks left of the fade-in that follows a preparation. */
-    int getStartupFadeBlocks() const noexcept { return startupFadeBlocks; }
-
-    /** Ends the fade-in at once, as a processor that has played for a while has it. */
-    void skipStartupFade() noexcept { startupFadeBlocks = 0; }
-
-    bool isDriveRamping() const noexcept { return driveGain.isRamping(); }
-    bool isAutoGainRamping() const noexcept { return autoGain.isRamping(); }
-
-    /** The gain the auto gain glides to, or stays at. */
-    float getAutoGainTarget() const noexcept { return autoGain.getTarget(); }
-
-private:
-    /** A conversion from a setting, done again only when the setting changes. */
-    struct Remembered
+    /** The settings one block is processed with, in the parameters' own units; the processor fills
+        every field from its parameters for each block. */
+    struct ChainSettings
     {
-        float setting = std::numeric_limits<float>::quiet_NaN();
-        float value = 0.0f;
+        double hostRate{};
+        float inputTrimDb{};
+        float drive{};
+        float reduction{};
+        bool foldToMono{};
+        bool autoGainOn{};
+        float lowPassHz{};
+        float highPassHz{};
+        float dryMixPercent{};
+        float outputTrimDb{};
     };
 
-    /** A first-order section and the rate and cut-off its coefficients were worked out for. */
-    struct TunedSection
+    /** The audio path of one block, from the input to the meters:
+
+        input trim, drive -> sample reducer, anti-alias low-pass, mono fold -> machine model -> DC
+        blocker, start-up fade, auto gain, wet gain -> low- and high-pass -> plus the dry input,
+        2 samples late -> output trim -> meters.
+
+        The stages before the model run in one pass over the block and those after it in another,
+        both channels side by side, so that the filters' feedback chains overlap; coefficients and
+        gains are worked out again only when a setting has changed. Every buffer is sized in prepare,
+        so process neither allocates nor locks. The model bank must outlive the chain.
+    */
+    class SignalChain
     {
-        FilterSections::FirstOrder section;
-        double sampleRate = 0.0;
-        float hz = std::numeric_limits<float>::quiet_NaN();
+    public:
+        explicit SignalChain (ModelBank& modelsToUse);
+
+        /** Sizes every stage for at most `maximumBlockSize` samples of `numChannels` channels, puts
+            every filter, delay and model at rest and chooses the rate's models. The gains glide from
+            where they were to the settings of the next block. [message thread, while not processing] */
+        void prepare (double sampleRate, int maximumBlockSize, int numChannels);
+
+        /** Processes one block of at most the prepared size in place. `numInputs` of its channels
+            carry input; the rest arrive silent. [audio thread] */
+        void process (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs, const ChainSettings& settings) noexcept;
+
+        OutputMeters& getMeters() noexcept { return meters; }
+
+        /** Blocks left of the fade-in that follows a preparation. */
+        int getStartupFadeBlocks() const noexcept { return startupFadeBlocks; }
+
+        /** Ends the fade-in at once, as a processor that has played for a while has it. */
+        void skipStartupFade() noexcept { startupFadeBlocks = 0; }
+
+        bool isDriveRamping() const noexcept { return driveGain.isRamping(); }
+        bool isAutoGainRamping() const noexcept { return autoGain.isRamping(); }
+
+        /** The gain the auto gain glides to, or stays at. */
+        float getAutoGainTarget() const noexcept { return autoGain.getTarget(); }
+
+    private:
+        /** A conversion from a setting, done again only when the setting changes. */
+        struct Remembered
+        {
+            float setting = std::numeric_limits<float>::quiet_NaN();
+            float value = 0.0f;
+        };
+
+        /** A first-order section and the rate and cut-off its coefficients were worked out for. */
+        struct TunedSection
+        {
+            FilterSections::FirstOrder section;
+            double sampleRate = 0.0;
+            float hz = std::numeric_limits<float>::quiet_NaN();
+        };
+
+        /** The gains before and after the model for a run of at most gainRunLength samples, each one
+            value or one a sample. */
+        struct InputGains
+        {
+            GainRamp::Run inputTrim, drive;
+        };
+
+        struct OutputGains
+        {
+            GainRamp::Run autoGain, wet, dry, outputTrim;
+        };
+
+        /** The gains are worked out this many samples at a time, so their room does not grow with
+            the host's block size. */
+        static constexpr int gainRunLength = 64;
+
+        void setTargets (const ChainSettings& settings) noexcept;
+        void tuneFilters (double sampleRate, float lowPassHz, float highPassHz, float antiAliasHz) noexcept;
+
+        /** Samples [start, start + numSamples) of the block. */
+        template <int numChannels>
+        void processBeforeModel (float* const* channels, int start, int numSamples, int numDelayed, bool foldToMono, const InputGains& gains) noexcept;
+
+        template <int numChannels, bool fading>
+        void processAfterModel (float* const* channels, int start, int numSamples, const OutputGains& gains) noexcept;
+
+        ModelBank& models;
+        OutputMeters meters;
+
+        std::array<SampleReducer, 2> sampleReducers;
+        double reducedRateInUse = std::numeric_limits<double>::quiet_NaN();
+        float antiAliasCutoffHz = 0.0f;
+        TunedSection antiAlias, lowPass, highPass;
+        FilterSections::SecondOrder dcBlocker;
+        std::array<float, 2> antiAliasState{}, lowPassState{}, highPassState{};
+        std::array<std::array<float, 2>, 2> dcBlockerState{};
+        std::array<TwoSampleDelay, 2> dryDelays;
+
+        GainRamp inputTrimGain, driveGain, autoGain, wetGain, dryGain, outputTrimGain;
+        Remembered inputTrimLinear, outputTrimLinear, autoGainLinear;
+
+        /** The delayed dry input for one block, and one run of gains per gain stage. */
+        juce::AudioBuffer<float> dryBuffer;
+        std::array<std::array<float, gainRunLength>, 6> gainScratch{};
+
+        float fadeGain = 1.0f;
+        float fadeIncrement = 0.0f;
+        float preparedSampleRate = (float) parameters::rateBeforePreparation;
+        int startupFadeBlocks = 0;
+        bool lastAutoGainState = false;
     };
-
-    /** The gains before and after the model for a run of at most gainRunLength samples, each one
-        value or one a sample. */
-    struct InputGains
-    {
-        GainRamp::Run inputTrim, drive;
-    };
-
-    struct OutputGains
-    {
-        GainRamp::Run autoGain, wet, dry, outputTrim;
-    };
-
-    /** The gains are worked out this many samples at a time, so their room does not grow with
-        the host's block size. */
-    static constexpr int gainRunLength = 64;
-
-    void setTargets (const ChainSettings& settings) noexcept;
-    void tuneFilters (double sampleRate, float lowPassHz, float highPassHz, float antiAliasHz) noexcept;
-
-    /** Samples [start, start + numSamples) of the block. */
-    template <int numChannels>
-    void processBeforeModel (float* const* channels, int start, int numSamples, int numDelayed, bool foldToMono, const InputGains& gains) noexcept;
-
-    template <int numChannels, bool fading>
-    void processAfterModel (float* const* channels, int start, int numSamples, const OutputGains& gains) noexcept;
-
-    ModelBank& models;
-    OutputMeters meters;
-
-    std::array<SampleReducer, 2> sampleReducers;
-    double reducedRateInUse = std::numeric_limits<double>::quiet_NaN();
-    float antiAliasCutoffHz = 0.0f;
-    TunedSection antiAlias, lowPass, highPass;
-    FilterSections::SecondOrder dcBlocker;
-    std::array<float, 2> antiAliasState{}, lowPassState{}, highPassState{};
-    std::array<std::array<float, 2>, 2> dcBlockerState{};
-    std::array<TwoSampleDelay, 2> dryDelays;
-
-    GainRamp inputTrimGain, driveGain, autoGain, wetGain, dryGain, outputTrimGain;
-    Remembered inputTrimLinear, outputTrimLinear, autoGainLinear;
-
-    /** The delayed dry input for one block, and one run of gains per gain stage. */
-    juce::AudioBuffer<float> dryBuffer;
-    std::array<std::array<float, gainRunLength>, 6> gainScratch{};
-
-    float fadeGain = 1.0f;
-    float fadeIncrement = 0.0f;
-    float preparedSampleRate = 44100.0f;
-    int startupFadeBlocks = 0;
-    bool lastAutoGainState = false;
-};
+} // namespace vexo

@@ -2,111 +2,114 @@
 
 #include "BinaryData.h"
 
-namespace
+namespace vexo
 {
-    // What each rule runs at a rate without a document of its own: 192 kHz at preparation,
-    // 96 kHz when chosen again while playing.
-    constexpr int preparationFallbackSlot = 4;
-    constexpr int blockFallbackSlot = 3;
-
-    int slotFor (double sampleRate, int fallbackSlot) noexcept
+    namespace
     {
-        for (size_t slot = 0; slot < ModelBank::documents.size(); ++slot)
-            if (sampleRate == ModelBank::documents[slot].sampleRate)
-                return (int) slot;
+        // What each rule runs at a rate without a document of its own: 192 kHz at preparation,
+        // 96 kHz when chosen again while playing.
+        constexpr int preparationFallbackSlot = 4;
+        constexpr int blockFallbackSlot = 3;
 
-        return fallbackSlot;
-    }
-
-    /** The embedded bytes of a file from resources/; empty when it was not embedded. */
-    juce::MemoryBlock embeddedFile (const char* fileName)
-    {
-        for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+        int slotFor (double sampleRate, int fallbackSlot) noexcept
         {
-            if (juce::String (BinaryData::originalFilenames[i]) != fileName)
-                continue;
+            for (size_t slot = 0; slot < ModelBank::documents.size(); ++slot)
+                if (sampleRate == ModelBank::documents[slot].sampleRate)
+                    return (int) slot;
 
-            int size = 0;
-            const auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
-            return { data, (size_t) size };
+            return fallbackSlot;
         }
 
-        return {};
-    }
-} // namespace
+        /** The embedded bytes of a file from resources/; empty when it was not embedded. */
+        juce::MemoryBlock embeddedFile (const char* fileName)
+        {
+            for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+            {
+                if (juce::String (BinaryData::originalFilenames[i]) != fileName)
+                    continue;
 
-ModelBank::ModelBank()
-{
-    // Both channels hold the same document, so each is parsed once and copied.
-    for (size_t slot = 0; slot < documents.size(); ++slot)
+                int size = 0;
+                const auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
+                return { data, (size_t) size };
+            }
+
+            return {};
+        }
+    } // namespace
+
+    ModelBank::ModelBank()
     {
-        const auto document = embeddedFile (documents[slot].fileName);
-        jassert (! document.isEmpty()); // named above but missing from resources/
+        // Both channels hold the same document, so each is parsed once and copied.
+        for (size_t slot = 0; slot < documents.size(); ++slot)
+        {
+            const auto document = embeddedFile (documents[slot].fileName);
+            jassert (! document.isEmpty()); // named above but missing from resources/
 
-        if (! document.isEmpty())
-            banks[0][slot].load_json (document);
+            if (! document.isEmpty())
+                banks[0][slot].loadDocument (document);
 
-        banks[1][slot] = banks[0][slot];
+            banks[1][slot] = banks[0][slot];
+        }
     }
-}
 
-void ModelBank::useEverywhere (const RT_LSTM& modelToUse)
-{
-    for (auto& bank : banks)
-        for (auto& slot : bank)
-            slot = modelToUse;
-}
-
-void ModelBank::select (int slot) noexcept
-{
-    activeSlot = slot;
-    pairUsesDrive = banks[0][(size_t) slot].inputSize >= 2;
-}
-
-void ModelBank::selectForPreparation (double sampleRate) noexcept
-{
-    select (slotFor (sampleRate, preparationFallbackSlot));
-    banks[0][(size_t) activeSlot].resetState();
-    banks[1][(size_t) activeSlot].resetState();
-}
-
-void ModelBank::selectForBlock (float sampleRate) noexcept
-{
-    select (slotFor ((double) sampleRate, blockFallbackSlot));
-}
-
-RT_LSTM* ModelBank::active (int channel) noexcept
-{
-    return activeSlot < 0 ? nullptr : &banks[(size_t) channel][(size_t) activeSlot];
-}
-
-const RT_LSTM& ModelBank::model (int channel, int slot) const noexcept
-{
-    return banks[(size_t) channel][(size_t) slot];
-}
-
-void ModelBank::process (juce::AudioBuffer<float>& buffer, float drive) noexcept
-{
-    const auto n = buffer.getNumSamples();
-    const auto channels = juce::jmin (2, buffer.getNumChannels());
-    auto& left = banks[0][(size_t) activeSlot];
-    auto& right = banks[1][(size_t) activeSlot];
-
-    // Both entries of a pair hold the same document, so a stereo single-input pair can run in one
-    // pass over the shared weights; each channel still gets exactly its own model's numbers.
-    if (channels == 2 && ! pairUsesDrive)
+    void ModelBank::useEverywhere (const MachineModel& modelToUse)
     {
-        RT_LSTM::processSamplesPair (left, buffer.getWritePointer (0), right, buffer.getWritePointer (1), n);
-        return;
+        for (auto& bank : banks)
+            for (auto& slot : bank)
+                slot = modelToUse;
     }
 
-    for (int c = 0; c < channels; ++c)
+    void ModelBank::select (int slot) noexcept
     {
-        auto& model = c == 0 ? left : right;
-
-        if (pairUsesDrive)
-            model.processSamples (buffer.getWritePointer (c), n, drive);
-        else
-            model.processSamples (buffer.getWritePointer (c), n);
+        activeSlot = slot;
+        pairUsesDrive = banks[0][(size_t) slot].inputSize >= 2;
     }
-}
+
+    void ModelBank::selectForPreparation (double sampleRate) noexcept
+    {
+        select (slotFor (sampleRate, preparationFallbackSlot));
+        banks[0][(size_t) activeSlot].resetState();
+        banks[1][(size_t) activeSlot].resetState();
+    }
+
+    void ModelBank::selectForBlock (float sampleRate) noexcept
+    {
+        select (slotFor ((double) sampleRate, blockFallbackSlot));
+    }
+
+    MachineModel* ModelBank::active (int channel) noexcept
+    {
+        return activeSlot < 0 ? nullptr : &banks[(size_t) channel][(size_t) activeSlot];
+    }
+
+    const MachineModel& ModelBank::model (int channel, int slot) const noexcept
+    {
+        return banks[(size_t) channel][(size_t) slot];
+    }
+
+    void ModelBank::process (juce::AudioBuffer<float>& buffer, float drive) noexcept
+    {
+        const auto n = buffer.getNumSamples();
+        const auto channels = juce::jmin (2, buffer.getNumChannels());
+        auto& left = banks[0][(size_t) activeSlot];
+        auto& right = banks[1][(size_t) activeSlot];
+
+        // Both entries of a pair hold the same document, so a stereo single-input pair can run in one
+        // pass over the shared weights; each channel still gets exactly its own model's numbers.
+        if (channels == 2 && ! pairUsesDrive)
+        {
+            MachineModel::processSamplesPair (left, buffer.getWritePointer (0), right, buffer.getWritePointer (1), n);
+            return;
+        }
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& model = c == 0 ? left : right;
+
+            if (pairUsesDrive)
+                model.processSamples (buffer.getWritePointer (c), n, drive);
+            else
+                model.processSamples (buffer.getWritePointer (c), n);
+        }
+    }
+} // namespace vexo

@@ -1,76 +1,79 @@
 #pragma once
 
-#include "models/RTNeuralLSTM.h"
+#include "models/MachineModel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 
-/** The machine models: one embedded document per host rate, held once for each channel so that
-    each keeps a state of its own, the rules that choose a rate's pair, and the pair in use.
-    Built on the message thread; the selection and the processing run on the audio thread and
-    neither allocate nor lock.
-*/
-class ModelBank
+namespace vexo
 {
-public:
-    /** A document compiled into the plug-in (cmake/Resources.cmake embeds every .json file of resources/) and
-        the host rate it was trained at. */
-    struct Document
+    /** The machine models: one embedded document per host rate, held once for each channel so that
+        each keeps a state of its own, the rules that choose a rate's pair, and the pair in use.
+        Built on the message thread; the selection and the processing run on the audio thread and
+        neither allocate nor lock.
+    */
+    class ModelBank
     {
-        const char* fileName;
-        double sampleRate;
+    public:
+        /** A document compiled into the plug-in (cmake/Resources.cmake embeds every .json file of resources/) and
+            the host rate it was trained at. */
+        struct Document
+        {
+            const char* fileName;
+            double sampleRate;
+        };
+
+        /** The slots, in the order both selection rules count them. */
+        static constexpr std::array<Document, 5> documents{ {
+            { "S950_44.json", 44100.0 },
+            { "S950_48.json", 48000.0 },
+            { "S950_88.json", 88200.0 },
+            { "S950_96.json", 96000.0 },
+            { "SP1200_192.json", 192000.0 },
+        } };
+
+        static constexpr int numSlots = (int) documents.size();
+
+        /** Parses each embedded document once and gives both channels a copy. No pair is chosen yet. */
+        ModelBank();
+
+        /** Puts `model` in every slot of both channels, so whatever rate is chosen runs it. Choose a
+            pair again afterwards. [message thread, while not processing] */
+        void useEverywhere (const MachineModel& model);
+
+        /** Chooses the pair for a host rate at preparation, with its state cleared: the rate's own
+            document, and the 192 kHz one for any rate without one. [message thread, while not processing] */
+        void selectForPreparation (double sampleRate) noexcept;
+
+        /** Chooses the pair again while playing, keeping its state: the rate's own document, and
+            the 96 kHz one for any rate without one but 192 kHz. [audio thread] */
+        void selectForBlock (float sampleRate) noexcept;
+
+        /** False until a pair has been chosen; until then the models are left out of the chain. */
+        bool isReady() const noexcept { return activeSlot >= 0; }
+
+        /** Whether the chosen pair takes the drive as a second input. */
+        bool usesDrive() const noexcept { return pairUsesDrive; }
+
+        /** The slot of the chosen pair; -1 before the first choice. */
+        int getActiveSlot() const noexcept { return activeSlot; }
+
+        /** The chosen model of a channel (0 or 1); nullptr before the first choice. */
+        MachineModel* active (int channel) noexcept;
+
+        /** A channel's model in a slot, chosen or not. */
+        const MachineModel& model (int channel, int slot) const noexcept;
+
+        /** Runs the chosen pair over the first two channels of `buffer` in place; the drive is the
+            second input of a model that takes one. Call only when isReady(). [audio thread] */
+        void process (juce::AudioBuffer<float>& buffer, float drive) noexcept;
+
+    private:
+        void select (int slot) noexcept;
+
+        std::array<std::array<MachineModel, documents.size()>, 2> banks;
+        int activeSlot = -1;
+        bool pairUsesDrive = false;
     };
-
-    /** The slots, in the order both selection rules count them. */
-    static constexpr std::array<Document, 5> documents{ {
-        { "S950_44.json", 44100.0 },
-        { "S950_48.json", 48000.0 },
-        { "S950_88.json", 88200.0 },
-        { "S950_96.json", 96000.0 },
-        { "SP1200_192.json", 192000.0 },
-    } };
-
-    static constexpr int numSlots = (int) documents.size();
-
-    /** Parses each embedded document once and gives both channels a copy. No pair is chosen yet. */
-    ModelBank();
-
-    /** Puts `model` in every slot of both channels, so whatever rate is chosen runs it. Choose a
-        pair again afterwards. [message thread, while not processing] */
-    void useEverywhere (const RT_LSTM& model);
-
-    /** Chooses the pair for a host rate at preparation, with its state cleared: the rate's own
-        document, and the 192 kHz one for any rate without one. [message thread, while not processing] */
-    void selectForPreparation (double sampleRate) noexcept;
-
-    /** Chooses the pair again while playing, keeping its state: the rate's own document, and
-        the 96 kHz one for any rate without one but 192 kHz. [audio thread] */
-    void selectForBlock (float sampleRate) noexcept;
-
-    /** False until a pair has been chosen; until then the models are left out of the chain. */
-    bool isReady() const noexcept { return activeSlot >= 0; }
-
-    /** Whether the chosen pair takes the drive as a second input. */
-    bool usesDrive() const noexcept { return pairUsesDrive; }
-
-    /** The slot of the chosen pair; -1 before the first choice. */
-    int getActiveSlot() const noexcept { return activeSlot; }
-
-    /** The chosen model of a channel (0 or 1); nullptr before the first choice. */
-    RT_LSTM* active (int channel) noexcept;
-
-    /** A channel's model in a slot, chosen or not. */
-    const RT_LSTM& model (int channel, int slot) const noexcept;
-
-    /** Runs the chosen pair over the first two channels of `buffer` in place; the drive is the
-        second input of a model that takes one. Call only when isReady(). [audio thread] */
-    void process (juce::AudioBuffer<float>& buffer, float drive) noexcept;
-
-private:
-    void select (int slot) noexcept;
-
-    std::array<std::array<RT_LSTM, documents.size()>, 2> banks;
-    int activeSlot = -1;
-    bool pairUsesDrive = false;
-};
+} // namespace vexo

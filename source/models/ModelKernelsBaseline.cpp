@@ -1,5 +1,4 @@
-// Baseline block loops: the instruction set the whole product is compiled for (SSE2 on x86-64),
-// plus the run-time choice of the fastest table.
+// Baseline block loops: the instruction set the whole product is compiled for (SSE2 on x86-64).
 
 #define VEXO_KERNEL_ISA baseline
 #include "models/ModelKernelsImpl.h"
@@ -10,61 +9,10 @@ namespace vexo::models::kernels
     {
         using Loops = baseline::BlockLoops<xsimd::default_arch>;
         constexpr Table baselineLoops{ "baseline", &Loops::processSingle, &Loops::processSinglePair, &Loops::processConditioned };
-
-        bool cpuHas (Isa isa) noexcept
-        {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-            __builtin_cpu_init();
-            switch (isa)
-            {
-                case Isa::baseline:
-                    return true;
-                case Isa::avx2:
-                    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-                case Isa::avx512:
-                    return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-            }
-            return false;
-#else
-            return isa == Isa::baseline;
-#endif
-        }
-
-        const Table& choose() noexcept
-        {
-            for (auto isa : { Isa::avx512, Isa::avx2 })
-                if (const auto* t = tableFor (isa))
-                    return *t;
-
-            return baselineLoops;
-        }
     } // namespace
 
     const Table* baselineTable() noexcept
     {
         return &baselineLoops;
-    }
-
-    const Table* tableFor (Isa isa) noexcept
-    {
-        if (! cpuHas (isa))
-            return nullptr;
-
-        switch (isa)
-        {
-            case Isa::baseline:
-                return baselineTable();
-            case Isa::avx2:
-                return avx2Table();
-            case Isa::avx512:
-                return avx512Table();
-        }
-        return nullptr;
-    }
-
-    const Table& best() noexcept
-    {
-        static const Table& chosen = choose();
-        return chosen;
     }
 } // namespace vexo::models::kernels

@@ -4,7 +4,7 @@
 
 namespace vexo::models
 {
-    /** The model shapes `RT_LSTM` runs: a 40-unit LSTM and a dense layer to one output, on one
+    /** The model shapes `MachineModel` runs: a 40-unit LSTM and a dense layer to one output, on one
         input (the sample) or two (the sample and a conditioning value). */
     constexpr int hiddenSize = 40;
 

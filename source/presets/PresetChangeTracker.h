@@ -4,38 +4,41 @@
 
 #include <vector>
 
-/** Sets the parameter tree's "modified" property as soon as any parameter differs from the value
-    it had when the current preset was loaded or saved, whether the window is open or not.
-
-    A restored state (a loaded preset or the host's project) becomes the new reference by itself;
-    after a save, call `rememberCurrentValues`. The tree must outlive the tracker.
-    [message thread], except that parameters may report changes from any thread: those are
-    seen once the tree has copied them into its state, which it does on the message thread.
-*/
-class PresetChangeTracker : private juce::AudioProcessorParameter::Listener, private juce::ValueTree::Listener, private juce::AsyncUpdater
+namespace vexo
 {
-public:
-    PresetChangeTracker (juce::AudioProcessorValueTreeState& treeToWatch, const juce::Identifier& modifiedProperty);
-    ~PresetChangeTracker() override;
+    /** Sets the parameter tree's "modified" property as soon as any parameter differs from the value
+        it had when the current preset was loaded or saved, whether the window is open or not.
 
-    /** Takes every parameter's present value as the preset's own. */
-    void rememberCurrentValues();
+        A restored state (a loaded preset or the host's project) becomes the new reference by itself;
+        after a save, call `rememberCurrentValues`. The tree must outlive the tracker.
+        [message thread], except that parameters may report changes from any thread: those are
+        seen once the tree has copied them into its state, which it does on the message thread.
+    */
+    class PresetChangeTracker : private juce::AudioProcessorParameter::Listener, private juce::ValueTree::Listener, private juce::AsyncUpdater
+    {
+    public:
+        PresetChangeTracker (juce::AudioProcessorValueTreeState& treeToWatch, const juce::Identifier& modifiedProperty);
+        ~PresetChangeTracker() override;
 
-    /** True when some parameter differs from the preset's value. */
-    bool differsFromPreset() const;
+        /** Takes every parameter's present value as the preset's own. */
+        void rememberCurrentValues();
 
-private:
-    void parameterValueChanged (int, float) override;
-    void parameterGestureChanged (int, bool) override {}
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override;
-    void valueTreeRedirected (juce::ValueTree& newState) override;
-    void handleAsyncUpdate() override;
+        /** True when some parameter differs from the preset's value. */
+        bool differsFromPreset() const;
 
-    juce::AudioProcessorValueTreeState& tree;
-    const juce::Identifier modifiedPropertyId;
-    const juce::Identifier valuePropertyId{ "value" };
-    juce::Array<juce::AudioProcessorParameter*> parameters;
-    std::vector<float> presetValues;
+    private:
+        void parameterValueChanged (int, float) override;
+        void parameterGestureChanged (int, bool) override {}
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override;
+        void valueTreeRedirected (juce::ValueTree& newState) override;
+        void handleAsyncUpdate() override;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetChangeTracker)
-};
+        juce::AudioProcessorValueTreeState& tree;
+        const juce::Identifier modifiedPropertyId;
+        const juce::Identifier valuePropertyId{ "value" };
+        juce::Array<juce::AudioProcessorParameter*> parameters;
+        std::vector<float> presetValues;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetChangeTracker)
+    };
+} // namespace vexo

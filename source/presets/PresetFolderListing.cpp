@@ -4,87 +4,90 @@
 #include <filesystem>
 #include <set>
 
-namespace
+namespace vexo
 {
-    /** The folder with every link in its path resolved; the path as given when that fails. */
-    juce::File realFolder (const juce::File& folder)
+    namespace
     {
-        std::error_code error;
-        const auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
-        return error ? folder : juce::File (juce::String (real.string()));
-    }
-
-    bool isSameOrInside (const juce::File& folder, const juce::File& outer)
-    {
-        return folder == outer || folder.isAChildOf (outer);
-    }
-
-    struct Scan
-    {
-        juce::String extension;
-        juce::File realTopFolder;
-        std::set<juce::String> visitedFolders;
-
-        void read (const juce::File& folder, PresetFolderListing& listing)
+        /** The folder with every link in its path resolved; the path as given when that fails. */
+        juce::File realFolder (const juce::File& folder)
         {
-            const auto comesBefore = [] (const juce::File& a, const juce::File& b)
-            { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; };
+            std::error_code error;
+            const auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
+            return error ? folder : juce::File (juce::String (real.string()));
+        }
 
-            listing.name = folder.getFileNameWithoutExtension();
+        bool isSameOrInside (const juce::File& folder, const juce::File& outer)
+        {
+            return folder == outer || folder.isAChildOf (outer);
+        }
 
-            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::yes))
+        struct Scan
+        {
+            juce::String extension;
+            juce::File realTopFolder;
+            std::set<juce::String> visitedFolders;
+
+            void read (const juce::File& folder, PresetFolderListing& listing)
             {
-                const auto file = entry.getFile();
+                const auto comesBefore = [] (const juce::File& a, const juce::File& b)
+                { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; };
 
-                // Hidden files are the system's or half-written saves, never presets the user made.
-                if (entry.isHidden() || file.getFileName().startsWithChar ('.'))
-                    continue;
+                listing.name = folder.getFileNameWithoutExtension();
 
-                if (file.hasFileExtension (extension))
+                for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::yes))
                 {
-                    listing.presets.insert (std::upper_bound (listing.presets.begin(), listing.presets.end(), file, comesBefore), file);
-                }
-                else if (entry.isDirectory())
-                {
-                    const auto real = realFolder (file);
+                    const auto file = entry.getFile();
 
-                    // A link back into the top folder, or to a folder around it, would list the same
-                    // presets again, endlessly for a link to a parent; a real sub-folder is listed in its place.
-                    if (file.isSymbolicLink() && (isSameOrInside (real, realTopFolder) || realTopFolder.isAChildOf (real)))
+                    // Hidden files are the system's or half-written saves, never presets the user made.
+                    if (entry.isHidden() || file.getFileName().startsWithChar ('.'))
                         continue;
 
-                    if (! visitedFolders.insert (real.getFullPathName()).second)
-                        continue;
+                    if (file.hasFileExtension (extension))
+                    {
+                        listing.presets.insert (std::upper_bound (listing.presets.begin(), listing.presets.end(), file, comesBefore), file);
+                    }
+                    else if (entry.isDirectory())
+                    {
+                        const auto real = realFolder (file);
 
-                    listing.subFolders.emplace_back();
-                    read (file, listing.subFolders.back());
+                        // A link back into the top folder, or to a folder around it, would list the same
+                        // presets again, endlessly for a link to a parent; a real sub-folder is listed in its place.
+                        if (file.isSymbolicLink() && (isSameOrInside (real, realTopFolder) || realTopFolder.isAChildOf (real)))
+                            continue;
+
+                        if (! visitedFolders.insert (real.getFullPathName()).second)
+                            continue;
+
+                        listing.subFolders.emplace_back();
+                        read (file, listing.subFolders.back());
+                    }
                 }
             }
+        };
+
+        void addPaths (const PresetFolderListing& listing, juce::StringArray& paths)
+        {
+            for (const auto& folder : listing.subFolders)
+                addPaths (folder, paths);
+
+            for (const auto& file : listing.presets)
+                paths.add (file.getFullPathName());
         }
-    };
+    } // namespace
 
-    void addPaths (const PresetFolderListing& listing, juce::StringArray& paths)
+    PresetFolderListing PresetFolderListing::scan (const juce::File& folder, const juce::String& extension)
     {
-        for (const auto& folder : listing.subFolders)
-            addPaths (folder, paths);
-
-        for (const auto& file : listing.presets)
-            paths.add (file.getFullPathName());
+        const auto realTop = realFolder (folder);
+        Scan scan{ extension, realTop, { realTop.getFullPathName() } };
+        PresetFolderListing listing;
+        scan.read (folder, listing);
+        return listing;
     }
-} // namespace
 
-PresetFolderListing PresetFolderListing::scan (const juce::File& folder, const juce::String& extension)
-{
-    const auto realTop = realFolder (folder);
-    Scan scan{ extension, realTop, { realTop.getFullPathName() } };
-    PresetFolderListing listing;
-    scan.read (folder, listing);
-    return listing;
-}
-
-juce::StringArray PresetFolderListing::allPaths() const
-{
-    juce::StringArray paths;
-    addPaths (*this, paths);
-    return paths;
-}
+    juce::StringArray PresetFolderListing::allPaths() const
+    {
+        juce::StringArray paths;
+        addPaths (*this, paths);
+        return paths;
+    }
+} // namespace vexo

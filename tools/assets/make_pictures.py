@@ -8,7 +8,7 @@ Everything is drawn at a multiple of its final size and scaled down, which antia
 edges. Design coordinates are those of the 999 x 848 window. The background carries the scales
 and labels that sit around and under the controls, so it reads where they are from the editor's
 own layout table (source/editor/EditorLayout.h), and the ranges the scales show from the
-parameter table (source/engine/ParameterTable.h).
+parameter table (source/state/ParameterTable.h).
 """
 
 import math
@@ -34,7 +34,7 @@ def read_layout():
 
 def read_parameters():
     """Parameter name -> (minimum, maximum), and the lowest reduced rate in Hz, from the parameter table."""
-    text = (SOURCE_DIR / "engine" / "ParameterTable.h").read_text()
+    text = (SOURCE_DIR / "state" / "ParameterTable.h").read_text()
     number = r"\s*(-?[\d.]+)f\s*"
     entries = re.findall(r"ParameterInfo\s+(\w+)\s*\{\s*\"\w+\",\s*\"[^\"]*\"," + number + "," + number + ",", text)
     lowest_rate = re.search(r"minimumReducedRateHz\s*=" + number + ";", text)
@@ -43,7 +43,17 @@ def read_parameters():
     return {name: (float(lo), float(hi)) for name, lo, hi in entries}, float(lowest_rate.group(1))
 
 
+def read_frame_counts():
+    """Film strip name -> number of frames, from the editor's film-strip table."""
+    text = (SOURCE_DIR / "editor" / "controls" / "FilmStrips.h").read_text()
+    entries = re.findall(r"FilmStrip\s+(\w+)\s*\{[^}]*,\s*(\d+)\s*\}", text)
+    if not entries:
+        sys.exit("no film strips found in FilmStrips.h")
+    return {name: int(frames) for name, frames in entries}
+
+
 LAYOUT = read_layout()
+FRAMES = read_frame_counts()
 RANGES, LOWEST_REDUCED_RATE = read_parameters()
 
 
@@ -189,7 +199,7 @@ def bidirectional_knob_strip():
 
     Frame 0 is the centre, 1..64 turn down to the minimum, 65..128 up to the maximum; frame 129
     repeats the centre and is never shown."""
-    n, frames, ss = 64, 130, 6
+    n, frames, ss = 64, FRAMES["bidirectionalKnob"], 6
     size = (n * ss, n * ss)
     c = n * ss / 2.0
     body, arc_radius, arc_width = 19.5 * ss, 27.0 * ss, 3.6 * ss
@@ -242,7 +252,7 @@ def meter_strip():
 
     Only rows 6..21 of each 29-pixel frame are drawn: the window overlaps the two meters by
     12 pixels, and the lower meter must not cover any of the upper meter's picture."""
-    w, h, frames, ss = 128, 29, 38, 4
+    w, h, frames, ss = 128, 29, FRAMES["meter"], 4
     size = (w * ss, h * ss)
     top, bottom = 7 * ss, 21 * ss
     drawn_rows = slice(6, 22)
@@ -417,10 +427,10 @@ def knob_centre(name, centre_in_picture=None):
 
 
 DRIVE_CENTRE = knob_centre("driveKnob", DRIVE_KNOB_CENTRE)
-RATE_CENTRE = knob_centre("distruktSlider", RATE_KNOB_CENTRE)
-HP_CENTRE = knob_centre("hpKnob", FILTER_KNOB_CENTRE)
-LP_CENTRE = knob_centre("lpKnob", FILTER_KNOB_CENTRE)
-SMALL_KNOB_CENTRES = [knob_centre(name) for name in ("intrimKnob", "outtrimKnob", "drymixKnob")]
+RATE_CENTRE = knob_centre("reductionKnob", RATE_KNOB_CENTRE)
+HP_CENTRE = knob_centre("highPassKnob", FILTER_KNOB_CENTRE)
+LP_CENTRE = knob_centre("lowPassKnob", FILTER_KNOB_CENTRE)
+SMALL_KNOB_CENTRES = [knob_centre(name) for name in ("inputTrimKnob", "outputTrimKnob", "dryMixKnob")]
 
 
 def brushed_panel(size, seed):
@@ -500,8 +510,8 @@ def background():
 
     for (cx, cy), text in zip(SMALL_KNOB_CENTRES, ("INPUT", "OUTPUT", "MIX")):
         engraved_text(d, (cx * ss, 90 * ss), text, f_small)
-    px, py, pw, ph = LAYOUT["presetBox"]
-    engraved_text(d, (centre_x("presetBox") * ss, 22 * ss), "PRESET", f_small)
+    px, py, pw, ph = LAYOUT["presetBrowser"]
+    engraved_text(d, (centre_x("presetBrowser") * ss, 22 * ss), "PRESET", f_small)
     recess(image, (px, py, px + pw, py + ph), ss, radius=5, fill=(12, 13, 16))
     for name, text in (("previousButton", "PREV"), ("nextButton", "NEXT"), ("saveButton", "SAVE"), ("deleteButton", "DELETE")):
         engraved_text(d, (centre_x(name) * ss, 90 * ss), text, f_small)
@@ -518,13 +528,13 @@ def background():
     engraved_text(d, (228 * ss, 140 * ss), "FILTER", f_small)
     for centre, (lowest, highest) in ((HP_CENTRE, RANGES["highPass"]), (LP_CENTRE, RANGES["lowPass"])):
         scale(d, centre, 42, 48, 6, ss, (hertz_label(lowest), "", "", "", "", hertz_label(highest)), 60, f_small)
-    _, hy, _, hh = LAYOUT["hpKnob"]
+    _, hy, _, hh = LAYOUT["highPassKnob"]
     engraved_text(d, (HP_CENTRE[0] * ss, (hy + hh - 10) * ss), "HIGH PASS", f_label)
     engraved_text(d, (LP_CENTRE[0] * ss, (hy + hh - 10) * ss), "LOW PASS", f_label)
 
     # Auto gain, between the filter section and the drive knob.
-    ax, ay, aw, _ = LAYOUT["autoGainButton"]
-    engraved_text(d, (centre_x("autoGainButton") * ss, (ay - 7) * ss), "AUTO GAIN", f_small)
+    ax, ay, aw, _ = LAYOUT["autoGainSwitch"]
+    engraved_text(d, (centre_x("autoGainSwitch") * ss, (ay - 7) * ss), "AUTO GAIN", f_small)
     engraved_text(d, ((ax + aw + 14) * ss, (ay + 40) * ss), "ON", f_small, anchor="lm")
     engraved_text(d, ((ax + aw + 14) * ss, (ay + 104) * ss), "OFF", f_small, anchor="lm")
 
@@ -537,8 +547,8 @@ def background():
     engraved_text(d, (475 * ss, 210 * ss), "NEURAL 12-BIT SAMPLER", f_small, anchor="ls")
 
     # Rate read-out and the reducer's knob.
-    rx, ry, rw, rh = LAYOUT["distruktLabel"]
-    engraved_text(d, (centre_x("distruktLabel") * ss, (ry - 21) * ss), "SAMPLE RATE", f_label)
+    rx, ry, rw, rh = LAYOUT["reductionLabel"]
+    engraved_text(d, (centre_x("reductionLabel") * ss, (ry - 21) * ss), "SAMPLE RATE", f_label)
     recess(image, (rx - 8, ry - 7, rx + rw + 8, ry + rh + 7), ss, radius=6, fill=LCD_GLASS)
     glass = Image.new("RGBA", size, (0, 0, 0, 0))
     ImageDraw.Draw(glass).rounded_rectangle([(rx - 5) * ss, (ry - 4) * ss, (rx + rw + 5) * ss, (ry + 13) * ss], radius=5 * ss, fill=(120, 170, 210, 14))
@@ -550,9 +560,9 @@ def background():
     engraved_text(d, (RATE_CENTRE[0] * ss, (big_knobs_top - 26) * ss), "DISTRUKT", f_section)
     scale(d, RATE_CENTRE, 106, 118, 11, ss, (hertz_label(LOWEST_REDUCED_RATE),) + ("",) * 9 + ("MAX",), 130, f_scale, minor=1)
 
-    _, my, _, mh = LAYOUT["monoButton"]
-    engraved_text(d, (centre_x("monoButton") * ss, (my - 10) * ss), "STEREO", f_label)
-    engraved_text(d, (centre_x("monoButton") * ss, (my + mh + 13) * ss), "MONO", f_label)
+    _, my, _, mh = LAYOUT["stereoSwitch"]
+    engraved_text(d, (centre_x("stereoSwitch") * ss, (my - 10) * ss), "STEREO", f_label)
+    engraved_text(d, (centre_x("stereoSwitch") * ss, (my + mh + 13) * ss), "MONO", f_label)
 
     # Signal path printed along the middle, as on the lid of a rack unit.
     path = "IN  \u25b8  DRIVE  \u25b8  RATE  \u25b8  MACHINE  \u25b8  FILTER  \u25b8  OUT"
@@ -583,10 +593,10 @@ def main():
     out.mkdir(parents=True, exist_ok=True)
     pictures = {
         "SBack_999x848.png": background,
-        "PreAmp_Knob_287x276.png": lambda: big_knob_strip((287, 276), DRIVE_KNOB_CENTRE, 100, 76, RED),
-        "SR_Knob_266x274.png": lambda: big_knob_strip((266, 274), RATE_KNOB_CENTRE, 94, 72, AMBER),
+        "PreAmp_Knob_287x276.png": lambda: big_knob_strip((287, 276), DRIVE_KNOB_CENTRE, 100, 76, RED, frames=FRAMES["driveKnob"]),
+        "SR_Knob_266x274.png": lambda: big_knob_strip((266, 274), RATE_KNOB_CENTRE, 94, 72, AMBER, frames=FRAMES["reductionKnob"]),
         "knob_bidirectional.png": bidirectional_knob_strip,
-        "Hp_Knob_121x144.png": lambda: big_knob_strip((121, 144), FILTER_KNOB_CENTRE, 38, 28, ENGRAVE, ss=4),
+        "Hp_Knob_121x144.png": lambda: big_knob_strip((121, 144), FILTER_KNOB_CENTRE, 38, 28, ENGRAVE, frames=FRAMES["filterKnob"], ss=4),
         "VU meter_single_207x29px.png": meter_strip,
         "Save_60x60.png": lambda: key_strip("save"),
         "Delete_60x60.png": lambda: key_strip("delete"),

@@ -9,7 +9,7 @@
 
 #include "BlockLoop.h"
 #include "SettledPreparation.h"
-#include "engine/ParameterTable.h"
+#include "state/ParameterTable.h"
 
 #include <iostream>
 

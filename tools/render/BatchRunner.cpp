@@ -41,7 +41,7 @@ namespace vexo::render
                 prepareBatchFolder (*options.output);
                 ProcessorSupply supply ([&setup]
                     {
-                        auto processor = std::make_unique<ZuduzarezAudioProcessor>();
+                        auto processor = std::make_unique<VexoProcessor>();
                         setup.applyTo (*processor);
                         return processor; },
                     workers);
@@ -105,7 +105,7 @@ namespace vexo::render
                 ++threadsFinished;
             }
 
-            void renderOne (ZuduzarezAudioProcessor& processor, const BatchItem& item)
+            void renderOne (VexoProcessor& processor, const BatchItem& item)
             {
                 try
                 {

@@ -8,7 +8,7 @@
 
 namespace vexo::render
 {
-    void prepareForClip (ZuduzarezAudioProcessor& processor, const AudioClip& clip, int blockSize)
+    void prepareForClip (VexoProcessor& processor, const AudioClip& clip, int blockSize)
     {
         const auto channels = clip.samples.getNumChannels();
         const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -24,7 +24,7 @@ namespace vexo::render
         vexo::prepareSettled (processor, clip.sampleRate, blockSize);
     }
 
-    RenderTiming renderInPlace (ZuduzarezAudioProcessor& processor,
+    RenderTiming renderInPlace (VexoProcessor& processor,
         AudioClip& clip,
         int blockSize,
         const std::function<void (double)>& progress,

@@ -2,7 +2,7 @@
 
 #include "AudioInput.h"
 
-#include "engine/PluginProcessor.h"
+#include "engine/VexoProcessor.h"
 
 #include <functional>
 
@@ -19,14 +19,14 @@ namespace vexo::render
         prepares it for the clip's rate and `blockSize` as a host that has been running has it: gains
         settled at the parameters' values after a second of silence (vexo::prepareSettled). Call
         before renderInPlace; the processor's state (preset, parameters, models) must be set first. */
-    void prepareForClip (ZuduzarezAudioProcessor& processor, const AudioClip& clip, int blockSize);
+    void prepareForClip (VexoProcessor& processor, const AudioClip& clip, int blockSize);
 
     /** Runs the whole clip through the prepared processor in place, block by block; the last block
         is as long as what is left. Output sample i is what the processor returned for input sample
         i: nothing is shifted, so the dry share arrives `getLatencySamples()` (2) samples late, as it
         would in a host without delay compensation. `progress` is told the fraction done.
         `shouldStop`, when given, is asked before each block; the clip is then left part done. */
-    RenderTiming renderInPlace (ZuduzarezAudioProcessor& processor,
+    RenderTiming renderInPlace (VexoProcessor& processor,
         AudioClip& clip,
         int blockSize,
         const std::function<void (double)>& progress,

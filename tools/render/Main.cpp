@@ -117,7 +117,7 @@ namespace
 
         juce::ScopedJuceInitialiser_GUI framework;
         const auto setup = ProcessorSetup::load (options, printProblemLine);
-        ZuduzarezAudioProcessor processor;
+        vexo::VexoProcessor processor;
 
         setup.applyTo (processor);
         prepareForClip (processor, clip, options.blockSize);

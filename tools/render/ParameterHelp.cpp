@@ -1,6 +1,6 @@
 #include "ParameterHelp.h"
 
-#include "engine/ParameterTable.h"
+#include "state/ParameterTable.h"
 
 namespace vexo::render
 {

@@ -2,9 +2,9 @@
 
 #include "RenderError.h"
 
-#include "engine/ParameterEntries.h"
-#include "engine/ParameterTable.h"
-#include "engine/StateStream.h"
+#include "state/ParameterEntries.h"
+#include "state/ParameterTable.h"
+#include "state/SavedStateReader.h"
 
 namespace vexo::render
 {
@@ -28,14 +28,14 @@ namespace vexo::render
             return juce::String (value, 6).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
         }
 
-        std::unique_ptr<const RT_LSTM> readModelDocument (const juce::File& document)
+        std::unique_ptr<const MachineModel> readModelDocument (const juce::File& document)
         {
             const auto bytes = readWholeFile (document, "model document");
-            auto model = std::make_unique<RT_LSTM>();
+            auto model = std::make_unique<MachineModel>();
 
             try
             {
-                model->load_json (bytes);
+                model->loadDocument (bytes);
             }
             catch (const std::exception& error)
             {
@@ -48,7 +48,7 @@ namespace vexo::render
         juce::MemoryBlock readPreset (const juce::File& presetFile)
         {
             auto bytes = readWholeFile (presetFile, "preset file");
-            const auto tree = vexo::readStateStream (bytes.getData(), bytes.getSize());
+            const auto tree = vexo::readSavedState (bytes.getData(), bytes.getSize());
 
             if (! tree.isValid())
                 throw RenderError ((presetFile.getFullPathName() + ": not a Vexo preset (the saved state does not decode)").toStdString());
@@ -118,7 +118,7 @@ namespace vexo::render
         return setup;
     }
 
-    void ProcessorSetup::applyTo (ZuduzarezAudioProcessor& processor) const
+    void ProcessorSetup::applyTo (VexoProcessor& processor) const
     {
         if (model != nullptr)
             processor.getModels().useEverywhere (*model);
@@ -134,7 +134,7 @@ namespace vexo::render
         }
     }
 
-    juce::String activeModelName (const ZuduzarezAudioProcessor& processor, const juce::String& customModel)
+    juce::String activeModelName (const VexoProcessor& processor, const juce::String& customModel)
     {
         const auto slot = processor.getModels().getActiveSlot();
 

@@ -2,7 +2,7 @@
 
 #include "CommandLine.h"
 
-#include "engine/PluginProcessor.h"
+#include "engine/VexoProcessor.h"
 
 #include <functional>
 #include <memory>
@@ -26,15 +26,15 @@ namespace vexo::render
         /** Loads the model document into every slot of both channels' banks, so whatever rate the
             processor prepares for runs it; restores the preset through setStateInformation; then
             sets each --set value as a host would, through its normalised value. [message thread] */
-        void applyTo (ZuduzarezAudioProcessor& processor) const;
+        void applyTo (VexoProcessor& processor) const;
 
     private:
-        std::unique_ptr<const RT_LSTM> model; // null: the embedded documents
+        std::unique_ptr<const MachineModel> model; // null: the embedded documents
         std::optional<juce::MemoryBlock> preset;
         std::vector<ParameterSetting> settings; // each ID known, each value within its range
     };
 
     /** The file name of the document the prepared processor runs ("S950_48.json"), found by the
         bank slot in use; `customModel` names the --model document. */
-    juce::String activeModelName (const ZuduzarezAudioProcessor& processor, const juce::String& customModel = {});
+    juce::String activeModelName (const VexoProcessor& processor, const juce::String& customModel = {});
 } // namespace vexo::render

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
+#include "engine/VexoProcessor.h"
 
 #include <condition_variable>
 #include <deque>
@@ -17,7 +17,7 @@ namespace vexo::render
     class ProcessorSupply
     {
     public:
-        using Processor = std::unique_ptr<ZuduzarezAudioProcessor>;
+        using Processor = std::unique_ptr<VexoProcessor>;
 
         /** Builds the first processor at once, so one that cannot be built fails before any
             thread starts. Later the factory runs in tend() while the workers do, where it must not

@@ -2,31 +2,33 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Shows a slider's value text in the LCD face and lets the user type a new value after a
-    double-click. The text always ends up as the slider's own, so a typed value comes back
-    clamped and formatted. [message thread]
-*/
-class SliderAttachedLabel : public juce::Component, private juce::Slider::Listener
+namespace vexo
 {
-public:
-    /** The slider must outlive the label, which shows the slider's text at once. */
-    explicit SliderAttachedLabel (juce::Slider& sliderToShow);
-    ~SliderAttachedLabel() override;
-
-    void resized() override;
-
-    /** Shows the slider's text for its present value. Call after anything that changes how the
-        slider writes its value (range, text function) without changing the value itself.
+    /** Shows a slider's value text in the LCD face and lets the user type a new value after a
+        double-click. The text always ends up as the slider's own, so a typed value comes back
+        clamped and formatted. [message thread]
     */
-    void showSliderText();
+    class SliderAttachedLabel : public juce::Component, private juce::Slider::Listener
+    {
+    public:
+        /** The slider must outlive the label, which shows the slider's text at once. */
+        explicit SliderAttachedLabel (juce::Slider& sliderToShow);
+        ~SliderAttachedLabel() override;
 
-private:
-    void sliderValueChanged (juce::Slider*) override;
-    void applyTypedText();
+        void resized() override;
 
-    juce::Slider& slider;
-    juce::Label label;
-    juce::Font font{ 14.0f };
+        /** Shows the slider's text for its present value. Call after anything that changes how the
+            slider writes its value (range, text function) without changing the value itself.
+        */
+        void showSliderText();
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderAttachedLabel)
-};
+    private:
+        void sliderValueChanged (juce::Slider*) override;
+        void applyTypedText();
+
+        juce::Slider& slider;
+        juce::Label label;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderAttachedLabel)
+    };
+} // namespace vexo

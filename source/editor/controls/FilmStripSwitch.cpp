@@ -1,0 +1,20 @@
+#include "FilmStripSwitch.h"
+
+namespace vexo
+{
+    FilmStripSwitch::FilmStripSwitch (const juce::String& name)
+        : juce::ToggleButton (name)
+    {
+    }
+
+    void FilmStripSwitch::paintButton (juce::Graphics& g, bool, bool)
+    {
+        if (buttonImage.isNull())
+            return;
+
+        const auto frame = getToggleState() ? 0 : 1;
+        const auto frameHeight = buttonImage.getHeight() / 2;
+
+        g.drawImage (buttonImage, 0, 0, getWidth(), getHeight(), 0, frame * frameHeight, buttonImage.getWidth(), frameHeight);
+    }
+} // namespace vexo

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vexo
+{
+    /** A push button drawn from a two-frame strip (up on top, pressed below) into the upper half of
+        its bounds; the lower half stays transparent but still takes clicks. Hovering changes nothing.
+    */
+    class PresetButton : public juce::Button
+    {
+    public:
+        /** The name is also the button's text, which is not drawn but serves as its accessible title. */
+        explicit PresetButton (const juce::String& name);
+
+        /** The two-frame strip; nothing is drawn while it is null. */
+        juce::Image buttonImage;
+
+    protected:
+        void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetButton)
+    };
+} // namespace vexo

@@ -1,0 +1,176 @@
+#include "VexoProcessor.h"
+
+#include "editor/VexoEditor.h"
+#include "editor/presets/NativePresetDialogs.h"
+#include "engine/InputSanitiser.h"
+#include "engine/ScopedFlushToZero.h"
+#include "state/ParameterTable.h"
+#include "state/StateRestorer.h"
+
+namespace vexo
+{
+
+    VexoProcessor::VexoProcessor()
+        : AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        , parameterTree (*this, nullptr, stateType, parameters::createLayout ([this]
+                                                        { return displaySampleRate(); }))
+    {
+        for (size_t i = 0; i < rawValues.size(); ++i)
+            rawValues[i] = parameterTree.getRawParameterValue (parameters::hostOrder[i]->id);
+
+        presetManager = PresetManager::setUp (*this, parameterTree);
+        presetManager->dialogs = std::make_unique<NativePresetDialogs>();
+
+        // Hosts and validators read the latency before they prepare; the dry path is always 2 late.
+        setLatencySamples (TwoSampleDelay::length);
+    }
+
+    VexoProcessor::~VexoProcessor() = default;
+
+    double VexoProcessor::displaySampleRate() const
+    {
+        const auto rate = getSampleRate();
+        return rate < 100.0 ? parameters::rateBeforePreparation : rate;
+    }
+
+    //==============================================================================
+    void VexoProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+    {
+        chain.prepare (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
+        preparedBlockSize = juce::jmax (1, samplesPerBlock);
+        preparedSampleRate = sampleRate;
+        isPrepared = true;
+    }
+
+    void VexoProcessor::releaseResources()
+    {
+        isPrepared = false;
+    }
+
+    ChainSettings VexoProcessor::readSettings() const noexcept
+    {
+        ChainSettings settings;
+        settings.hostRate = preparedSampleRate;
+        settings.inputTrimDb = valueOf (parameters::inputTrim);
+        settings.drive = valueOf (parameters::drive);
+        settings.reduction = valueOf (parameters::reduction);
+        settings.foldToMono = valueOf (parameters::stereo) == 0.0f;
+        settings.autoGainOn = valueOf (parameters::autoGain) != 0.0f;
+        settings.lowPassHz = valueOf (parameters::lowPass);
+        settings.highPassHz = valueOf (parameters::highPass);
+        settings.dryMixPercent = valueOf (parameters::dryMix);
+        settings.outputTrimDb = valueOf (parameters::outputTrim);
+        return settings;
+    }
+
+    void VexoProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+    {
+        if (! isPrepared)
+            return;
+
+        const ScopedFlushToZero flushToZero;
+
+        const auto inputs = getTotalNumInputChannels();
+        const auto outputs = getTotalNumOutputChannels();
+        const auto n = buffer.getNumSamples();
+
+        for (auto c = inputs; c < outputs; ++c)
+            buffer.clear (c, 0, n);
+
+        // Before anything keeps a sample in its state: one NaN would otherwise stay in every filter
+        // and in the model until the next preparation.
+        for (int c = 0; c < juce::jmin (inputs, buffer.getNumChannels()); ++c)
+            vexo::silenceUnplayableSamples (buffer.getWritePointer (c), n);
+
+        if (n <= preparedBlockSize)
+        {
+            chain.process (buffer, inputs, outputs, readSettings());
+            return;
+        }
+
+        // A host may send more than it announced: slices of the announced size, each run as a block
+        // of its own with the settings read again, keep every buffer at the size prepared for it.
+        for (int start = 0; start < n; start += preparedBlockSize)
+        {
+            juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, juce::jmin (preparedBlockSize, n - start));
+            chain.process (slice, inputs, outputs, readSettings());
+        }
+    }
+
+    //==============================================================================
+    const juce::String VexoProcessor::getName() const
+    {
+        return JucePlugin_Name;
+    }
+    double VexoProcessor::getTailLengthSeconds() const
+    {
+        return 0.0;
+    }
+    bool VexoProcessor::acceptsMidi() const
+    {
+        return false;
+    }
+    bool VexoProcessor::producesMidi() const
+    {
+        return false;
+    }
+    bool VexoProcessor::isMidiEffect() const
+    {
+        return false;
+    }
+
+    juce::AudioProcessorEditor* VexoProcessor::createEditor()
+    {
+        return new VexoEditor (*this, parameterTree, *presetManager, chain.getMeters());
+    }
+    bool VexoProcessor::hasEditor() const
+    {
+        return true;
+    }
+
+    int VexoProcessor::getNumPrograms()
+    {
+        return 1;
+    }
+    int VexoProcessor::getCurrentProgram()
+    {
+        return 0;
+    }
+    void VexoProcessor::setCurrentProgram (int) {}
+    const juce::String VexoProcessor::getProgramName (int)
+    {
+        return {};
+    }
+    void VexoProcessor::changeProgramName (int, const juce::String&) {}
+
+    void VexoProcessor::getStateInformation (juce::MemoryBlock& destData)
+    {
+        // The tree's own timer copies the parameters' values into it only now and then, and a host
+        // may save from any thread: copyState takes the tree's lock and the current values.
+        juce::MemoryOutputStream stream (destData, false);
+        parameterTree.copyState().writeToStream (stream);
+    }
+
+    void VexoProcessor::setStateInformation (const void* data, int sizeInBytes)
+    {
+        if (sizeInBytes > 0)
+            restoreState (parameterTree, data, (size_t) sizeInBytes);
+    }
+
+    bool VexoProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+    {
+        const auto output = layouts.getMainOutputChannelSet();
+
+        if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+            return false;
+
+        return layouts.getMainInputChannelSet() == output;
+    }
+} // namespace vexo
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new vexo::VexoProcessor();
+}

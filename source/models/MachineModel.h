@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include "models/ModelTypes.h"
+
+#include <variant>
+
+namespace vexo
+{
+    /** One machine model: a 40-unit LSTM with a dense output layer, on one or two inputs per step,
+        run in place over a block with the input added to its output.
+
+        A plain value with no heap memory of its own (about 28 KB, 64-byte aligned): it holds the one
+        model its document describes, and copying copies weights and state. Processing allocates
+        nothing, takes no lock and throws nothing; the instruction set (baseline SSE2, AVX2 + FMA or
+        AVX-512) is chosen once per process from the CPU.
+
+        The layers are our own compile-time layers (source/models/layers), standing in for RTNeural's
+        `LSTMLayerT<float, N, 40>` and `DenseT<float, 40, 1>`. */
+    class MachineModel
+    {
+    public:
+        MachineModel() noexcept;
+
+        /** Parses a model document (the whole block) and holds the model that matches its
+            "input_size", 1 or 2 (the sizes the processor runs). Throws nlohmann/json's exceptions for
+            a broken document; nlohmann::json::out_of_range with id 401 for a tensor shorter than the
+            model needs, and with id 406 for any other "input_size" or a weight that is not finite in
+            single precision, each message naming the field or tensor. When it throws, nothing of
+            this model has changed. */
+        void loadDocument (const juce::MemoryBlock& jsonData);
+
+        /** Clears the recurrent state of the model held. */
+        void resetState() noexcept;
+
+        /** Single-input model over a block, in place, with the residual add; a block passes through
+            unchanged while a two-input model is held. */
+        void processSamples (float* samples, int numSamples) noexcept;
+
+        /** Two-input model over a block, in place, with `param` as the conditioning input, ramped
+            linearly from `previousParam` over the block when it changed; a block passes through
+            unchanged while a single-input model is held (never-loaded included). */
+        void processSamples (float* samples, int numSamples, float param) noexcept;
+
+        /** Both channels' single-input models in one pass (each weight read once for both), giving
+            bit for bit what processSamples on each would give, in less time than two calls.
+            Precondition: two distinct instances holding the same single-input weights (loaded from
+            the same document, or one copied from the other); only the weights of `left` are read. */
+        static void processSamplesPair (MachineModel& left, float* leftSamples,
+            MachineModel& right, float* rightSamples, int numSamples) noexcept;
+
+        /** The model held, or nullptr when it has the other input size. */
+        vexo::models::SingleInputModel* singleInputModel() noexcept { return std::get_if<vexo::models::SingleInputModel> (&model); }
+        const vexo::models::SingleInputModel* singleInputModel() const noexcept { return std::get_if<vexo::models::SingleInputModel> (&model); }
+        vexo::models::TwoInputModel* twoInputModel() noexcept { return std::get_if<vexo::models::TwoInputModel> (&model); }
+        const vexo::models::TwoInputModel* twoInputModel() const noexcept { return std::get_if<vexo::models::TwoInputModel> (&model); }
+
+        int inputSize = 1;
+        float previousParam = 0.0f;
+        float paramStep = 0.0f;
+        bool paramRamping = false;
+
+        float conditionedInput[2] = { 0.0f, 0.0f };
+
+    private:
+        /** Only one shape is ever run by an instance, so only one is held: a single-input model
+            with zero weights (which passes audio through) until a document says otherwise. */
+        std::variant<vexo::models::SingleInputModel, vexo::models::TwoInputModel> model;
+    };
+} // namespace vexo
