@@ -51,6 +51,13 @@ namespace vexo
             step = (target - current) / (float) countdown;
         }
 
+        /** Sets a new target and stands at it at once, ending any glide. */
+        void jumpTo (float newTarget) noexcept
+        {
+            target = current = newTarget;
+            countdown = 0;
+        }
+
         float getTarget() const noexcept { return target; }
         bool isRamping() const noexcept { return countdown > 0; }
 

@@ -108,9 +108,28 @@ namespace vexo
         const auto mix = settings.dryMixPercent / 100.0f;
 
         inputTrimGain.setTarget (remember (inputTrimLinear, settings.inputTrimDb, decibelsToGain));
+
+        const auto autoGainTarget = remember (autoGainLinear, settings.drive, [&settings] (float drive)
+            { return vexo::autoGainTarget (settings.autoGainOn, drive); });
+
+        // With the auto gain off, its law undoes the drive: it must move with the drive's glide, not
+        // on a slower glide of its own, or a turn of Drive surges for as long as the two differ. It
+        // stands at the new drive's value at once and follows the drive sample by sample until the
+        // drive arrives. Its own, slower glide stays for the switch, and for the fade-in of a fresh
+        // processor, whose drive rises from nothing.
+        const auto driveMoves = settings.drive != driveGain.getTarget() && driveGain.getTarget() > 0.0f;
+
+        if (autoGainTarget != autoGain.getTarget() && driveMoves && ! settings.autoGainOn && ! autoGain.isRamping())
+        {
+            autoGain.jumpTo (autoGainTarget);
+            autoGainFollowsDrive = true;
+        }
+        else
+        {
+            autoGain.setTarget (autoGainTarget);
+        }
+
         driveGain.setTarget (settings.drive);
-        autoGain.setTarget (remember (autoGainLinear, settings.drive, [&settings] (float drive)
-            { return vexo::autoGainTarget (settings.autoGainOn, drive); }));
         wetGain.setTarget (mix);
         dryGain.setTarget (1.0f - mix);
         outputTrimGain.setTarget (remember (outputTrimLinear, settings.outputTrimDb, decibelsToGain));
@@ -145,6 +164,7 @@ namespace vexo
         }
 
         setTargets (settings);
+        driveFollower = driveGain;
         auto* const* channels = buffer.getArrayOfWritePointers();
         const auto numDelayed = juce::jmin (numInputs, numOutputs);
 
@@ -175,7 +195,7 @@ namespace vexo
         for (int start = 0; start < n; start += gainRunLength)
         {
             const auto length = juce::jmin (gainRunLength, n - start);
-            const OutputGains gains{ autoGain.nextRun (gainScratch[2].data(), length),
+            const OutputGains gains{ nextAutoGainRun (length),
                 wetGain.nextRun (gainScratch[3].data(), length),
                 dryGain.nextRun (gainScratch[4].data(), length),
                 outputTrimGain.nextRun (gainScratch[5].data(), length) };
@@ -193,6 +213,26 @@ namespace vexo
 
         if (n > 0)
             meters.publish();
+    }
+
+    GainRamp::Run SignalChain::nextAutoGainRun (int numSamples) noexcept
+    {
+        auto run = autoGain.nextRun (gainScratch[2].data(), numSamples);
+
+        if (! autoGainFollowsDrive)
+            return run;
+
+        // law (drive) = law (target) × target / drive: the law is inversely proportional to the
+        // drive. When the drive arrives the ratio is exactly 1, and the gain is the law's own value.
+        const auto drive = driveFollower.nextRun (gainScratch[6].data(), numSamples);
+        const auto driveTarget = driveFollower.getTarget();
+        auto* gains = gainScratch[2].data();
+
+        for (int i = 0; i < numSamples; ++i)
+            gains[i] = run[i] * (driveTarget / drive[i]);
+
+        autoGainFollowsDrive = driveFollower.isRamping();
+        return { gains, run.constant };
     }
 
     template <int numChannels>

@@ -98,6 +98,10 @@ namespace vexo
             GainRamp::Run autoGain, wet, dry, outputTrim;
         };
 
+        /** The auto gain of the next run: its own ramp, and while the drive glides with the auto
+            gain off, the law's value for the drive of each sample. */
+        GainRamp::Run nextAutoGainRun (int numSamples) noexcept;
+
         /** The gains are worked out this many samples at a time, so their room does not grow with
             the host's block size. */
         static constexpr int gainRunLength = 64;
@@ -125,11 +129,16 @@ namespace vexo
         std::array<TwoSampleDelay, 2> dryDelays;
 
         GainRamp inputTrimGain, driveGain, autoGain, wetGain, dryGain, outputTrimGain;
+
+        /** The drive's glide once more, stepped in the pass after the model so that the auto gain
+            can follow it sample by sample: `driveGain` itself has moved on by then. */
+        GainRamp driveFollower;
+        bool autoGainFollowsDrive = false;
         Remembered inputTrimLinear, outputTrimLinear, autoGainLinear;
 
         /** The delayed dry input for one block, and one run of gains per gain stage. */
         juce::AudioBuffer<float> dryBuffer;
-        std::array<std::array<float, gainRunLength>, 6> gainScratch{};
+        std::array<std::array<float, gainRunLength>, 7> gainScratch{};
 
         float fadeGain = 1.0f;
         float fadeIncrement = 0.0f;
