@@ -505,6 +505,73 @@ class ModelChoice(Case):
         self.assertGreater(np.abs(read_float_wav(s.path("other.wav"))[1] - embedded).max(), 1e-4)
 
 
+class HonestOutput(Case):
+    """An output replaces anything only when it is whole, and every reader takes it as written."""
+
+    def run_limited(self, *args):
+        """vexo-render with the files it writes limited to 8 KiB, as on a full disk."""
+        s = self.scratch
+        command = "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\""
+        return subprocess.run(["sh", "-c", command, VEXO_RENDER, *args], cwd=s.root, env=s.env(),
+                              capture_output=True, text=True, timeout=300)
+
+    def test_a_render_cut_short_fails_and_keeps_the_earlier_output(self):
+        s = self.scratch
+        # 2400 stereo frames: a one-shot smaller than any writer's buffer.
+        wavfile.write(s.path("clip.wav"), 48000, (test_signal(48000, 0.05, 2)).astype(np.float32))
+        os.makedirs(s.path("library"))
+        for name in ("a.wav", "b.wav"):
+            shutil.copy(s.path("clip.wav"), s.path("library", name))
+
+        cases = [("single render", ["clip.wav", "-o", "out.wav"], [s.path("out.wav")]),
+                 ("batch", ["library", "-o", "batch/", "--overwrite"],
+                  [s.path("batch", "library", "a.wav"), s.path("batch", "library", "b.wav")])]
+
+        for what, args, outputs in cases:
+            with self.subTest(what):
+                first = s.run(*args, "-q")
+                self.assertEqual(first.returncode, 0, first.stderr)
+                earlier = {path: open(path, "rb").read() for path in outputs}
+                folders = {os.path.dirname(path) for path in outputs}
+                listed = {folder: sorted(os.listdir(folder)) for folder in folders}
+
+                limited = self.run_limited(*args, "-q", "--set", "driveKnob=0.9")
+                self.assertNotEqual(limited.returncode, 0, "a render that did not reach the disk is no success")
+                problems = [line for line in limited.stderr.splitlines() if "cannot write" in line]
+                self.assertEqual(len(problems), len(outputs), limited.stderr)
+                for path in outputs:
+                    self.assertTrue(any(path in line for line in problems), f"no line names {path}")
+                    self.assertEqual(open(path, "rb").read(), earlier[path], "the earlier output is untouched")
+                for folder in folders:
+                    self.assertEqual(sorted(os.listdir(folder)), listed[folder], "no temporary file is left behind")
+
+    def test_every_format_reads_without_a_warning(self):
+        import soundfile
+
+        s = self.scratch
+        data = test_signal(44100, 0.2, 2)
+        wavfile.write(s.path("in.wav"), 44100, data.astype(np.float32))
+        for fmt, subtype in (("32f", "FLOAT"), ("24", "PCM_24"), ("16", "PCM_16")):
+            with self.subTest(fmt):
+                out = s.path(f"out{fmt}.wav")
+                result = s.run("in.wav", "-o", out, "--format", fmt, "-q")
+                self.assertEqual(result.returncode, 0, result.stderr)
+
+                sox = subprocess.run(["sox", out, "-n", "stat"], capture_output=True, text=True, timeout=60)
+                self.assertEqual(sox.returncode, 0, sox.stderr)
+                self.assertNotIn("WARN", sox.stderr)
+                self.assertRegex(sox.stderr, rf"Samples read:\s+{len(data) * 2}\n")
+
+                info = soundfile.info(out)
+                self.assertEqual((info.subtype, info.samplerate, info.channels, info.frames), (subtype, 44100, 2, len(data)))
+                by_soundfile, _ = soundfile.read(out, dtype="float64")
+                rate, by_scipy = wavfile.read(out)
+                scale = {"32f": 1.0, "24": 2.0 ** 31, "16": 2.0 ** 15}[fmt]
+                self.assertEqual(rate, 44100)
+                np.testing.assert_allclose(by_soundfile, by_scipy.astype(np.float64) / scale, atol=1e-7)
+                self.assertGreater(np.abs(by_soundfile).max(), 0.05, "the file holds the rendered sound")
+
+
 class Demo(Case):
     """The built-in demo: both files written, the same audio every time, a full summary."""
 
