@@ -8,6 +8,11 @@
 --     Opens the saved session, prints "parameter NAME=VALUE" for each of Vexo's parameters as
 --     Ardour sees them, then sets the named parameters and saves again (the plug-in writes its
 --     state afresh).
+--   automate SESSION_DIR NAME vst3|lv2 SAMPLE FROM TO [RAMP_SAMPLES]
+--     Opens the saved session and writes automation of Vexo's Drive (Ardour's values: normalised
+--     for VST3, plain for LV2): FROM until SAMPLE, then a straight line to TO, reached
+--     RAMP_SAMPLES later (a jump, one sample later, without it). Sets the control to play its
+--     automation and saves. Prints "point SAMPLE VALUE" for each point of the saved line.
 -- Each mode prints "done" last: the tool exits 0 even when a script stops on an error.
 --
 -- Vexo is found by its identity (VST3 class ID, LV2 URI) among everything installed.
@@ -56,9 +61,13 @@ local function applySettings (processor, settings)
 	end
 end
 
-local function create (dir, name, format, seconds, settings)
-	local wanted = format == "vst3" and { id = vst3Id, type = ARDOUR.PluginType.VST3 }
+local function wantedPlugin (format)
+	return format == "vst3" and { id = vst3Id, type = ARDOUR.PluginType.VST3 }
 		or { id = lv2Uri, type = ARDOUR.PluginType.LV2 }
+end
+
+local function create (dir, name, format, seconds, settings)
+	local wanted = wantedPlugin (format)
 
 	if create_session (dir, name, sampleRate) == nil then
 		fail ("cannot create the session")
@@ -73,7 +82,10 @@ local function create (dir, name, format, seconds, settings)
 	end
 
 	local track = Session:new_audio_track (2, 2, nil, 1, "Audio", -1, ARDOUR.TrackMode.Normal, true):front ()
-	local processor = ARDOUR.LuaAPI.new_plugin (Session, wanted.id, wanted.type, "")
+	-- Its automation in audio time, placed to the sample (Ardour 7.3 makes it musical by default,
+	-- where a position is held to a tick: 12.5 samples at 120 bpm and 48 kHz).
+	local processor = ARDOUR.LuaAPI.new_plugin_with_time_domain (Session, wanted.id, wanted.type,
+		Temporal.TimeDomain.AudioTime, "")
 	if processor:isnil () then
 		fail ("Ardour cannot instantiate Vexo")
 	end
@@ -147,6 +159,61 @@ local function inspect (dir, name, settings)
 	print ("done")
 end
 
+-- The insert of the given format's Vexo (found by its identity) on the session's tracks.
+local function vexoInsert (format)
+	local wanted = wantedPlugin (format)
+	for track in Session:get_tracks ():iter () do
+		local i = 0
+		local processor = track:nth_plugin (i)
+		while not processor:isnil () do
+			local insert = processor:to_insert ()
+			if not insert:isnil () then
+				local plugin = insert:plugin (0)
+				if plugin:get_info ().type == wanted.type and plugin:unique_id () == wanted.id then
+					return insert
+				end
+			end
+			i = i + 1
+			processor = track:nth_plugin (i)
+		end
+	end
+	fail ("the session holds no " .. format .. " Vexo")
+end
+
+-- The automation control of the parameter with the given name, among all that Ardour can automate
+-- on the insert (VST3 parameters as plug-in controls, LV2 properties as property controls).
+local function automationControl (insert, label)
+	local automatable = insert:to_automatable ()
+	for parameter in automatable:all_automatable_params ():iter () do
+		local control = automatable:automation_control (parameter, false)
+		if not control:isnil () and control:desc ().label == label then
+			return control
+		end
+	end
+	fail ("Vexo has no automatable parameter named " .. label)
+end
+
+local function automate (dir, name, format, sample, from, to, rampSamples)
+	if load_session (dir, name) == nil then
+		fail ("cannot open the session")
+	end
+
+	local control = automationControl (vexoInsert (format), "Drive")
+	local list = control:alist ()
+	list:add (Temporal.timepos_t (0), from, false, false)
+	list:add (Temporal.timepos_t (sample), from, false, false)
+	list:add (Temporal.timepos_t (sample + math.max (1, rampSamples)), to, false, false)
+	control:set_automation_state (ARDOUR.AutoState.Play)
+
+	for point in list:events ():iter () do
+		print ("point " .. point.when:samples () .. " " .. point.value)
+	end
+
+	Session:save_state ("", false, false, false, false, false)
+	close_session ()
+	print ("done")
+end
+
 startDummyEngine ()
 
 local function settingsFrom (first)
@@ -161,6 +228,9 @@ if arg[1] == "create" then
 	create (arg[2], arg[3], arg[4], tonumber (arg[5]), settingsFrom (6))
 elseif arg[1] == "inspect" then
 	inspect (arg[2], arg[3], settingsFrom (4))
+elseif arg[1] == "automate" then
+	automate (arg[2], arg[3], arg[4], tonumber (arg[5]), tonumber (arg[6]), tonumber (arg[7]), tonumber (arg[8] or "0"))
 else
-	fail ("usage: create SESSION_DIR NAME vst3|lv2 SECONDS [NAME=VALUE ...] | inspect SESSION_DIR NAME [NAME=VALUE ...]")
+	fail ("usage: create SESSION_DIR NAME vst3|lv2 SECONDS [NAME=VALUE ...] | inspect SESSION_DIR NAME [NAME=VALUE ...]"
+		.. " | automate SESSION_DIR NAME vst3|lv2 SAMPLE FROM TO [RAMP_SAMPLES]")
 end

@@ -112,16 +112,71 @@ def state_pattern():
     return re.compile(r'(<' + re.escape(LV2_URI) + r':StateString>\s*")([^"]*)(")')
 
 
+def host_environment(root, bundle):
+    """The environment of Ardour's tools: a home of the test's own under root, and the bundle's
+    folder among the places where LV2 plug-ins are installed."""
+    home = os.path.join(root, "home")
+    os.makedirs(home)
+    return dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                # Vexo among the LV2 plug-ins that a musician has installed.
+                LV2_PATH=":".join([os.path.dirname(bundle), "/usr/lib/lv2", "/usr/local/lib/lv2"]))
+
+
+def install_vst3(bundle, env):
+    """Installs the VST3 where Linux hosts look for VST3 bundles; Ardour reads them from its
+    scanner's cache, as after its own start-up scan."""
+    installed = os.path.join(env["HOME"], ".vst3", os.path.basename(bundle))
+    shutil.copytree(bundle, installed, symlinks=True)
+    subprocess.run([SCANNER, installed], env=dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7"),
+                   check=True, capture_output=True, timeout=ARDOUR_TIMEOUT_SECONDS)
+
+
+def create_session(script, plugin_format, session_dir, name, dry, settings, env):
+    """Makes the session with Vexo given Ardour's settings, and its take the dry material padded
+    with silence to the take's length; returns that length in samples."""
+    seconds = math.ceil(len(dry) / RATE) + 1
+
+    def create_command():
+        shutil.rmtree(session_dir, ignore_errors=True)
+        return ["ardour7-lua", script, "create", session_dir, name, plugin_format, str(seconds), *settings]
+
+    stdout = attempt("creating the session", create_command, env,
+                     lambda out: out.rstrip().endswith("done") and out.count("source ") == 2)
+    sources = [line[len("source "):] for line in stdout.splitlines() if line.startswith("source ")]
+
+    for channel, path in enumerate(sources):
+        _, take = read(path)
+        material = np.zeros(len(take), dtype=np.float32)
+        material[:min(len(take), len(dry))] = dry[:len(take), channel]
+        wavfile.write(path, RATE, material)
+        take_length = len(take)
+    return take_length
+
+
+def export_session(session_dir, name, export_path, take_length, env):
+    """Ardour's exporter's render of the saved session (stereo, the take's length)."""
+    def export_command():
+        if os.path.exists(export_path):
+            os.remove(export_path)
+        return ["ardour7-export", "-b", "float", "-o", export_path, session_dir, name]
+
+    def exported(_):
+        try:
+            _, data = read(export_path)
+        except (OSError, ValueError):
+            return False
+        return data.shape == (take_length, 2) and np.isfinite(data).all() and np.abs(data).max() < 16.0
+
+    attempt("exporting", export_command, env, exported)
+    return read(export_path)[1]
+
+
 def main():
     vexo_render, script, plugin_format, bundle = sys.argv[1:5]
     bundle = os.path.abspath(bundle)
     root = tempfile.mkdtemp(prefix="vexo-ardour-")
-    home = os.path.join(root, "home")
-    os.makedirs(home)
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-               XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-               # Vexo among the LV2 plug-ins that a musician has installed.
-               LV2_PATH=":".join([os.path.dirname(bundle), "/usr/lib/lv2", "/usr/local/lib/lv2"]))
+    env = host_environment(root, bundle)
     session_dir, name = os.path.join(root, "session"), "vexo"
     vst3 = plugin_format == "vst3"
 
@@ -134,51 +189,15 @@ def main():
         _, dry = read(os.path.join(root, "render-dry.wav"))
 
         if vst3:
-            # Installed where Linux hosts look for VST3 bundles; Ardour reads them from its
-            # scanner's cache, as after its own start-up scan.
-            installed = os.path.join(home, ".vst3", os.path.basename(bundle))
-            shutil.copytree(bundle, installed, symlinks=True)
-            subprocess.run([SCANNER, installed], env=dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7"),
-                           check=True, capture_output=True, timeout=ARDOUR_TIMEOUT_SECONDS)
+            install_vst3(bundle, env)
 
-        seconds = math.ceil(len(dry) / RATE) + 1
-
-        def create_command():
-            shutil.rmtree(session_dir, ignore_errors=True)
-            return ["ardour7-lua", script, "create", session_dir, name, plugin_format, str(seconds),
-                    *(ardour_settings(SOUND) if vst3 else [])]
-
-        stdout = attempt("creating the session", create_command, env,
-                         lambda out: out.rstrip().endswith("done") and out.count("source ") == 2)
-        sources = [line[len("source "):] for line in stdout.splitlines() if line.startswith("source ")]
-
-        # The take's files become the dry demo, padded with silence to the take's length.
-        for channel, path in enumerate(sources):
-            _, take = read(path)
-            material = np.zeros(len(take), dtype=np.float32)
-            material[:min(len(take), len(dry))] = dry[:len(take), channel]
-            wavfile.write(path, RATE, material)
-            take_length = len(take)
+        take_length = create_session(script, plugin_format, session_dir, name, dry,
+                                     ardour_settings(SOUND) if vst3 else [], env)
 
         if not vst3:
             write_lv2_state(session_dir, name, SOUND)
 
-        export_path = os.path.join(root, "export.wav")
-
-        def export_command():
-            if os.path.exists(export_path):
-                os.remove(export_path)
-            return ["ardour7-export", "-b", "float", "-o", export_path, session_dir, name]
-
-        def exported(_):
-            try:
-                _, data = read(export_path)
-            except (OSError, ValueError):
-                return False
-            return data.shape == (take_length, 2) and np.isfinite(data).all() and np.abs(data).max() < 16.0
-
-        attempt("exporting", export_command, env, exported)
-        _, exported_audio = read(export_path)
+        exported_audio = export_session(session_dir, name, os.path.join(root, "export.wav"), take_length, env)
         failures = check_agreement(exported_audio, reference)
 
         def reopen(settings):
