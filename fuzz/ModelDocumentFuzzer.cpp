@@ -1,6 +1,7 @@
 // The model-document loader on arbitrary text: no memory error or undefined behaviour (a double
 // beyond the float range turned into a weight is one), only the JSON library's exceptions, and a
-// refused document leaves the model exactly as it was.
+// refused document leaves the model exactly as it was, and an accepted one gives finite output
+// within the models' bound on the full-scale test signal.
 
 #include "FuzzCheck.h"
 
@@ -8,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -30,7 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     VEXO_FUZZ_CHECK (model->inputSize == 1 || model->inputSize == 2, "a document with an input size the processor cannot run loaded");
 
-    float samples[32] = {};
-    model->processSamples (samples, 32);
+    auto samples = MachineModel::fullScaleTestSignal();
+
+    if (model->inputSize == 1)
+        model->processSamples (samples.data(), (int) samples.size());
+    else
+    {
+        // As the load check runs it: the conditioning value standing still at 0.5.
+        model->processSamples (samples.data(), 0, 0.5f);
+        model->processSamples (samples.data(), (int) samples.size(), 0.5f);
+    }
+
+    for (const auto sample : samples)
+        VEXO_FUZZ_CHECK (std::abs (sample) <= MachineModel::largestOutput, "an accepted document's model blows up on the test signal");
+
     return 0;
 }

@@ -130,6 +130,107 @@ TEST (FaultyInput, LoudestPlayableInputStaysFiniteThroughTheWholeChain)
                 for (int i = 0; i < signal.getNumSamples(); ++i)
                     ASSERT_TRUE (std::isfinite (signal.getSample (c, i))) << "channel " << c << ", sample " << i;
 
-            EXPECT_GT (signal.getMagnitude (0, burstStart, burstLength + 64), 1.0e5f) << "the loud burst is played, not silenced";
+            // Limited where it enters the model, as an analogue input stage would, but played: the
+            // output differs from what silence in its place gives.
+            ProcessorHarness quiet (rate, blockSize, channels);
+
+            for (const auto* id : { "intrimKnob", "outtrimKnob", "driveKnob" })
+                parameter (*quiet.processor, id).setValueNotifyingHost (1.0f);
+
+            quiet.prepare();
+            auto quietLead = quiet.sine ((int) rate, 330.0, 0.3f);
+            quiet.processInBlocks (quietLead, blockSize);
+            auto silenceInPlace = programme (quiet, vexo::largestInputMagnitude, false);
+            quiet.processInBlocks (silenceInPlace, blockSize);
+
+            auto difference = 0.0f;
+
+            for (int i = burstStart; i < burstStart + burstLength + 64; ++i)
+                difference = juce::jmax (difference, std::abs (signal.getSample (0, i) - silenceInPlace.getSample (0, i)));
+
+            EXPECT_GT (difference, 1.0f) << "the loud burst is played, not silenced";
         }
+}
+
+TEST (FaultyInput, AModelThatRunsAwayIsSilencedAndStartsAfresh)
+{
+    // A network that checked out at load but runs away on this material: its dense layer's bias
+    // pushed beyond anything it can give. Its output never reaches the listener.
+    for (const auto bias : { 1.0e30f, std::numeric_limits<float>::quiet_NaN() })
+    {
+        SCOPED_TRACE (bias);
+        ProcessorHarness host (48000.0, blockSize);
+        MachineModel runaway;
+        auto& dense = runaway.singleInputModel()->dense;
+        dense.setBias (&bias);
+        host.processor->getModels().useEverywhere (runaway);
+        host.prepareSettled();
+
+        auto signal = host.sine (4 * blockSize, 220.0, 0.5f);
+        host.processInBlocks (signal, blockSize);
+
+        for (int c = 0; c < signal.getNumChannels(); ++c)
+            for (int i = 0; i < signal.getNumSamples(); ++i)
+                ASSERT_LE (std::abs (signal.getSample (c, i)), 2.0f) << "channel " << c << ", sample " << i;
+
+        EXPECT_GT (host.processor->getModels().getFaultCount(), 0) << "the fault is counted, for the user to see";
+    }
+}
+
+TEST (FaultyInput, ALoudBurstLeavesTheModelWithinAFifthOfASecond)
+{
+    // 10 ms at +80 dBFS (below the input guard) with the drive full up: an analogue input stage
+    // passes no more than it can, so the model never runs far outside what it learned.
+    for (const auto rate : { 44100.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto render = [rate] (bool withBurst)
+        {
+            ProcessorHarness host (rate, blockSize);
+            setPlain (*host.processor, "driveKnob", 1.0f);
+            host.prepareSettled();
+            auto signal = host.sine ((int) (2.0 * rate), 220.0, 0.05f);
+            const auto burstAt = (int) (0.5 * rate);
+
+            for (int c = 0; withBurst && c < signal.getNumChannels(); ++c)
+                for (int i = burstAt; i < burstAt + (int) (0.01 * rate); ++i)
+                    signal.setSample (c, i, 1.0e4f);
+
+            host.processInBlocks (signal, blockSize);
+            return signal;
+        };
+
+        const auto undisturbed = render (false);
+        const auto disturbed = render (true);
+        const auto window = (int) (0.05 * rate);
+        const auto recovered = (int) ((0.5 + 0.01 + 0.2) * rate);
+
+        for (int start = recovered; start + window <= undisturbed.getNumSamples(); start += window)
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto expected = undisturbed.getRMSLevel (c, start, window);
+                const auto heard = disturbed.getRMSLevel (c, start, window);
+                ASSERT_NEAR (juce::Decibels::gainToDecibels (heard), juce::Decibels::gainToDecibels (expected), 1.0)
+                    << "channel " << c << ", " << (double) start / rate << " s";
+            }
+    }
+}
+
+TEST (FaultyInput, APreparationWithoutTheRateSetFirstStillSounds)
+{
+    // Some hosts call prepareToPlay before, or without, telling the processor its rate: the chain
+    // runs at the rate it was prepared with.
+    ProcessorHarness told (48000.0, blockSize);
+    told.prepare();
+    ProcessorHarness untold (48000.0, blockSize);
+    untold.processor->prepareToPlay (48000.0, blockSize);
+
+    auto a = told.sine (4 * blockSize, 330.0);
+    auto b = untold.sine (4 * blockSize, 330.0);
+    told.processInBlocks (a, blockSize);
+    untold.processInBlocks (b, blockSize);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_EQ (b.getSample (c, i), a.getSample (c, i)) << "channel " << c << ", sample " << i;
 }

@@ -307,6 +307,22 @@ namespace
                 { return editedTwo ([] (json& d)
                       { d["state_dict"]["rec.weight_ih_l0"][3][1] = 1.0e39; }); },
                 Outcome::outOfRange, 406, "rec.weight_ih_l0" },
+
+            // Weights single precision holds that still make a network blow up: its output on a
+            // full-scale test signal is refused when it is not finite or beyond +40 dBFS.
+            { "3e38 as the dense bias (every output NaN)", []
+                { return withWeight ("/state_dict/lin.bias/0", 3.0e38); },
+                Outcome::outOfRange, 406, "test signal" },
+            { "1e30 as the dense bias (+600 dBFS)", []
+                { return withWeight ("/state_dict/lin.bias/0", 1.0e30); },
+                Outcome::outOfRange, 406, "test signal" },
+            { "101 as the dense bias, just beyond the bound", []
+                { return withWeight ("/state_dict/lin.bias/0", 101.0); },
+                Outcome::outOfRange, 406, "test signal" },
+            { "1e30 as a two-input model's dense bias", []
+                { return editedTwo ([] (json& d)
+                      { d["state_dict"]["lin.bias"][0] = 1.0e30; }); },
+                Outcome::outOfRange, 406, "test signal" },
         };
     }
 } // namespace

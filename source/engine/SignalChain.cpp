@@ -265,7 +265,7 @@ namespace vexo
                     wet[0] = wet[1] = 0.5f * (wet[0] + wet[1]);
 
             for (int c = 0; c < numChannels; ++c)
-                channels[c][i] = wet[(size_t) c];
+                channels[c][i] = juce::jlimit (-MachineModel::largestInput, MachineModel::largestInput, wet[(size_t) c]);
         }
 
         antiAliasState = filterState;

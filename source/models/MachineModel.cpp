@@ -6,8 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace vexo
 {
@@ -21,6 +24,35 @@ namespace vexo
             vexo::nn::torch_helpers::loadLSTM<float> (stateDict, "rec.", filled->lstm);
             vexo::nn::torch_helpers::loadDense<float> (stateDict, "lin.", filled->dense);
             return filled;
+        }
+
+        /** Runs a copy of a freshly filled model over a full-scale test signal and refuses it when
+            its output is not finite or beyond MachineModel::largestOutput: weights that single
+            precision holds can still make a network that blows up (a bias of 1e30, say). */
+        template <typename Model>
+        void checkOutputOnTestSignal (const Model& model)
+        {
+            auto samples = MachineModel::fullScaleTestSignal();
+            const auto length = (int) samples.size();
+
+            auto probe = std::make_unique<Model> (model);
+            probe->reset();
+
+            if constexpr (std::is_same_v<Model, vexo::models::SingleInputModel>)
+            {
+                vexo::models::kernels::best().processSingle (*probe, samples.data(), length);
+            }
+            else
+            {
+                float conditioned[2]{};
+                vexo::models::kernels::best().processConditioned (*probe, samples.data(), length, 0.5f, 0.0f, false, 0.5f, conditioned);
+            }
+
+            for (int i = 0; i < length; ++i)
+                if (! (std::abs (samples[(size_t) i]) <= MachineModel::largestOutput))
+                    throw nlohmann::json::out_of_range::create (406,
+                        "model document: its output on a full-scale test signal reaches " + std::to_string (samples[(size_t) i]) + " at sample " + std::to_string (i) + ", beyond the +/-" + std::to_string ((int) MachineModel::largestOutput) + " a model may give",
+                        nullptr);
         }
     } // namespace
 
@@ -44,11 +76,35 @@ namespace vexo
         vexo::models::document::checkWeights (stateDict);
 
         if (size == 1)
-            model = *loadedModel<vexo::models::SingleInputModel> (stateDict);
+        {
+            const auto filled = loadedModel<vexo::models::SingleInputModel> (stateDict);
+            checkOutputOnTestSignal (*filled);
+            model = *filled;
+        }
         else
-            model = *loadedModel<vexo::models::TwoInputModel> (stateDict);
+        {
+            const auto filled = loadedModel<vexo::models::TwoInputModel> (stateDict);
+            checkOutputOnTestSignal (*filled);
+            model = *filled;
+        }
 
         inputSize = size;
+    }
+
+    std::vector<float> MachineModel::fullScaleTestSignal()
+    {
+        constexpr int length = 4096;
+        std::vector<float> samples ((size_t) length);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto t = (double) i / 48000.0;
+            const auto tones = 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * t)
+                               + 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * (200.0 + 2.0e5 * t) * t);
+            samples[(size_t) i] = i % 1024 == 512 ? (i % 2048 == 512 ? 1.0f : -1.0f) : (float) tones;
+        }
+
+        return samples;
     }
 
     void MachineModel::resetState() noexcept

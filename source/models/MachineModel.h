@@ -5,6 +5,7 @@
 #include "models/ModelTypes.h"
 
 #include <variant>
+#include <vector>
 
 namespace vexo
 {
@@ -21,15 +22,31 @@ namespace vexo
     class MachineModel
     {
     public:
+        /** The largest magnitude a model is fed, +24 dBFS: an analogue input stage passes no more.
+            Material within it is untouched (full scale with both trims and the drive up is 4);
+            beyond it a model runs far outside anything it learned, and may take seconds to
+            forget a burst. */
+        static constexpr float largestInput = 16.0f;
+
+        /** The largest magnitude a model's output may reach, +40 dBFS. A document whose output on
+            a full-scale test signal goes beyond it, or is not finite, is refused at load; on the
+            audio thread, a sample beyond it is a fault (see ModelBank::process). */
+        static constexpr float largestOutput = 100.0f;
+
         MachineModel() noexcept;
 
         /** Parses a model document (the whole block) and holds the model that matches its
             "input_size", 1 or 2 (the sizes the processor runs). Throws nlohmann/json's exceptions for
             a broken document; nlohmann::json::out_of_range with id 401 for a tensor shorter than the
             model needs, and with id 406 for any other "input_size" or a weight that is not finite in
-            single precision, each message naming the field or tensor. When it throws, nothing of
-            this model has changed. */
+            single precision, each message naming the field or tensor, and for a model whose output
+            on a full-scale test signal (tones, a sweep and clicks, 4096 samples) is not finite or
+            goes beyond largestOutput. When it throws, nothing of this model has changed. */
         void loadDocument (const juce::MemoryBlock& jsonData);
+
+        /** The full-scale test signal a document's model is run over at load: tones, a sweep and
+            clicks, 4096 samples. */
+        static std::vector<float> fullScaleTestSignal();
 
         /** Clears the recurrent state of the model held. */
         void resetState() noexcept;

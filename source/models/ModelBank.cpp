@@ -99,17 +99,39 @@ namespace vexo
         if (channels == 2 && ! pairUsesDrive)
         {
             MachineModel::processSamplesPair (left, buffer.getWritePointer (0), right, buffer.getWritePointer (1), n);
-            return;
+        }
+        else
+        {
+            for (int c = 0; c < channels; ++c)
+            {
+                auto& model = c == 0 ? left : right;
+
+                if (pairUsesDrive)
+                    model.processSamples (buffer.getWritePointer (c), n, drive);
+                else
+                    model.processSamples (buffer.getWritePointer (c), n);
+            }
         }
 
+        // A model that checked out at load can still run away on material it never met: what it
+        // gives beyond the bound never reaches the output, and it starts afresh with the next block.
         for (int c = 0; c < channels; ++c)
         {
-            auto& model = c == 0 ? left : right;
+            auto* samples = buffer.getWritePointer (c);
+            auto faulty = false;
 
-            if (pairUsesDrive)
-                model.processSamples (buffer.getWritePointer (c), n, drive);
-            else
-                model.processSamples (buffer.getWritePointer (c), n);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto usable = std::abs (samples[i]) <= MachineModel::largestOutput;
+                faulty = faulty || ! usable;
+                samples[i] = usable ? samples[i] : 0.0f;
+            }
+
+            if (faulty)
+            {
+                (c == 0 ? left : right).resetState();
+                faultCount.fetch_add (1, std::memory_order_relaxed);
+            }
         }
     }
 } // namespace vexo

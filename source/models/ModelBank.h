@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <atomic>
 
 namespace vexo
 {
@@ -69,10 +70,16 @@ namespace vexo
             second input of a model that takes one. Call only when isReady(). [audio thread] */
         void process (juce::AudioBuffer<float>& buffer, float drive) noexcept;
 
+        /** How many times a model's output has gone beyond MachineModel::largestOutput or stopped
+            being finite since construction. Each time, the faulty samples were silenced and the
+            channel's model state cleared, so the fault lasts no longer than its block. [any thread] */
+        int getFaultCount() const noexcept { return faultCount.load (std::memory_order_relaxed); }
+
     private:
         void select (int slot) noexcept;
 
         std::array<std::array<MachineModel, documents.size()>, 2> banks;
+        std::atomic<int> faultCount{ 0 };
         int activeSlot = -1;
         bool pairUsesDrive = false;
     };

@@ -545,6 +545,25 @@ class HonestOutput(Case):
                 for folder in folders:
                     self.assertEqual(sorted(os.listdir(folder)), listed[folder], "no temporary file is left behind")
 
+    def test_a_model_that_blows_up_is_refused_at_every_format(self):
+        s = self.scratch
+        wavfile.write(s.path("in.wav"), 48000, test_signal(48000, 0.1, 2).astype(np.float32))
+        with open(os.path.join(RESOURCES, "S950_48.json")) as f:
+            document = json.load(f)
+
+        # Finite in single precision, so the weight checks pass; the network's output is not.
+        for bias in (3e38, 1e30):
+            document["state_dict"]["lin.bias"] = [bias]
+            with open(s.path("blown.json"), "w") as f:
+                json.dump(document, f)
+            for fmt in ("32f", "24", "16"):
+                with self.subTest(bias=bias, format=fmt):
+                    result = s.run("in.wav", "-o", "out.wav", "--model", "blown.json", "--format", fmt)
+                    self.assertEqual(result.returncode, 2, result.stdout)
+                    self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
+                    self.assertIn("test signal", result.stderr)
+                    self.assertFalse(os.path.exists(s.path("out.wav")), "nothing is written")
+
     def test_every_format_reads_without_a_warning(self):
         import soundfile
 
@@ -593,7 +612,9 @@ class Demo(Case):
         self.assertEqual(summary_field(first.stdout, "latency").split()[0], "2")
         self.assertRegex(summary_field(first.stdout, "peak"), r"^in -3\.0 dBFS, out -?\d+\.\d dBFS$")
         self.assertRegex(summary_field(first.stdout, "rms"), r"^in -\d+\.\d dBFS, out -\d+\.\d dBFS$")
-        self.assertRegex(summary_field(first.stdout, "meters"), r"^left \d\.\d{4} \(.*\), right \d\.\d{4} \(.*\)$")
+        meters = summary_field(first.stdout, "meters")
+        self.assertRegex(meters, r"^the window's meters stand at \d+ % \(left\) and \d+ % \(right\) of their travel$")
+        self.assertNotIn("dB", meters, "a meter position is not a level")
         self.assertRegex(summary_field(first.stdout, "speed"), r"^\d+\.\dx real time")
 
         os.makedirs(s.path("again"))

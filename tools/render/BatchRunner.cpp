@@ -135,6 +135,9 @@ namespace vexo::render
                     if (levels.clippedSamples > 0)
                         reportProblem ("warning: " + item.output.getFullPathName() + " " + describeClipping (levels) + " (model " + model + ")");
 
+                    if (const auto faults = processor.getModels().getFaultCount(); faults > 0)
+                        reportProblem ("warning: " + item.output.getFullPathName() + ": " + describeModelFaults (faults));
+
                     const std::scoped_lock hold (lock);
                     ++result.rendered;
                     result.audioSeconds += clip.seconds();

@@ -163,6 +163,7 @@ namespace
             report.blockSize = options.blockSize;
             report.modelName = activeModelName (processor, options.model ? options.model->getFileName() : juce::String());
             report.latencySamples = processor.getLatencySamples();
+            report.modelFaults = processor.getModels().getFaultCount();
             report.in = Levels::measure (dryClip.samples);
             report.out = Levels::measure (clip.samples);
             report.meterLeft = processor.getMeters().left.load();

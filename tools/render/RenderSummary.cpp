@@ -11,11 +11,18 @@ namespace vexo::render
             return juce::String (value, 1) + " dBFS";
         }
 
+        /** Where the window's meter stands, as a share of its travel: its scale is its own (twice the
+            peak), not dBFS, so it is given as a position and the true levels stand above it. */
         juce::String meter (float value)
         {
-            return juce::String (value, 4) + " (" + juce::String (juce::Decibels::gainToDecibels (value), 1) + " dB)";
+            return juce::String (juce::roundToInt (100.0f * juce::jlimit (0.0f, 1.0f, value))) + " %";
         }
     } // namespace
+
+    juce::String describeModelFaults (int count)
+    {
+        return "the model ran away " + juce::String (count) + (count == 1 ? " time" : " times") + ": its output was silenced for the block and the model restarted";
+    }
 
     Levels Levels::measure (const juce::AudioBuffer<float>& audio)
     {
@@ -71,8 +78,11 @@ namespace vexo::render
         if (report.out.clippedSamples > 0)
             text << "warning   output " << describeClipping (report.out) << "\n";
 
+        if (report.modelFaults > 0)
+            text << "warning   " << describeModelFaults (report.modelFaults) << "\n";
+
         text
-            << "meters    left " << meter (report.meterLeft) << ", right " << meter (report.meterRight) << "\n"
+            << "meters    the window's meters stand at " << meter (report.meterLeft) << " (left) and " << meter (report.meterRight) << " (right) of their travel\n"
             << "speed     " << juce::String (speed, 1) << "x real time (" << juce::String (report.processingSeconds, 3)
             << " s for " << juce::String (seconds, 2) << " s of audio)\n";
 

@@ -27,6 +27,7 @@ namespace vexo::render
         int blockSize = 512;
         juce::String modelName;
         int latencySamples = 0;
+        int modelFaults = 0;
         Levels in, out;
         float meterLeft = 0.0f, meterRight = 0.0f;
         double processingSeconds = 0.0;
@@ -35,6 +36,9 @@ namespace vexo::render
     /** The summary as printed at the end of a render: latency, levels in and out, the final meter
         values and the real-time factor. */
     juce::String formatSummary (const RenderReport& report);
+
+    /** What the summary says when a model's output went beyond its bound `count` times. */
+    juce::String describeModelFaults (int count);
 
     /** "clips: N samples above full scale, peak +X.X dBFS", or empty when nothing clips. */
     juce::String describeClipping (const Levels& levels);
