@@ -239,7 +239,7 @@ class BadInput(Case):
             ("output is the input by another path", [song, "-o", os.path.join(out, "..", "inputs", "song.wav")],
              "overwrite the input"),
             ("output is a link to the input", [song, "-o", i("link.wav")], "overwrite the input"),
-            ("output folder missing", [song, "-o", os.path.join(out, "absent", "x.wav")], "no such folder"),
+            ("output folder under a file", [song, "-o", os.path.join(i("notes.txt"), "x.wav")], "cannot be created"),
             ("output not a WAV name", [song, "-o", os.path.join(out, "x.aiff")], ".wav"),
             ("output is a folder", [song, "-o", folder], "is a folder"),
         ]
@@ -259,7 +259,7 @@ class BadInput(Case):
 
 
 class DamagedInput(Case):
-    """Files that claim more than they hold, and output folders that cannot take a file."""
+    """Files that claim more than they hold, and names that break lines."""
 
     def test_file_shorter_than_its_header_renders_what_it_holds(self):
         s = self.scratch
@@ -316,6 +316,30 @@ class DamagedInput(Case):
         self.assertTrue(lines[0].startswith("vexo-render: warning: "), lines[0])
         self.assertIn("two lines.wav claims", lines[0])
 
+
+class OutputFolder(Case):
+    """The folder of the output is made when it is missing, for one file as for a batch; one that
+    cannot be made or take a file is refused in one line before anything is rendered."""
+
+    def test_missing_folders_are_made(self):
+        s = self.scratch
+        write_pcm(s.path("song.wav"), test_signal(48000, 0.2, 2), 48000)
+        cases = [("the demo", ["--rate", "44100", "-o", "out/demo.wav"], "out", ["demo-dry.wav", "demo.wav"]),
+                 ("a file into nested folders", ["song.wav", "-o", "new/deeper/song.wav"], "new",
+                  ["deeper/song.wav"])]
+
+        for label, args, top, written in cases:
+            with self.subTest(label):
+                listed = self.render_ok(*args, "--dry-run")
+                self.assertIn("would be written", listed.stdout)
+                self.assertFalse(os.path.exists(s.path(top)), "a dry run made the folder")
+
+                self.render_ok(*args, "-q")
+                self.assertEqual(files_under(s.path(top)), written)
+                for name in written:
+                    _, data = read_float_wav(s.path(top, name))
+                    self.assertGreater(np.abs(data).max(), 1e-3, name)
+
     def test_read_only_output_folder_is_refused_before_rendering(self):
         # A read-only mount stops root too, where permissions do not.
         if os.geteuid() != 0 or shutil.which("unshare") is None:
@@ -327,8 +351,12 @@ class DamagedInput(Case):
         os.makedirs(folder)
 
         mount_and_run = 'mount -t tmpfs -o ro tmpfs "$0" && exec "$@"'
-        for label, args in [("one file", [song, "-o", os.path.join(folder, "out.wav")]),
-                            ("a batch", [song, "-o", folder + "/"])]:
+        for label, args, message in [("one file", [song, "-o", os.path.join(folder, "out.wav")], "not writable"),
+                                     ("a batch", [song, "-o", folder + "/"], "not writable"),
+                                     ("one file into a new folder", [song, "-o", os.path.join(folder, "new", "out.wav")],
+                                      "cannot be created"),
+                                     ("a batch into a new folder", [song, "-o", os.path.join(folder, "new") + "/"],
+                                      "cannot be created")]:
             with self.subTest(label):
                 result = subprocess.run(["unshare", "--mount", "sh", "-c", mount_and_run, folder, VEXO_RENDER, *args],
                                         env=s.env(), capture_output=True, text=True, timeout=300)
@@ -337,7 +365,7 @@ class DamagedInput(Case):
                 self.assertEqual(result.returncode, 2, result.stderr)
                 lines = result.stderr.splitlines()
                 self.assertEqual(len(lines), 1, result.stderr)
-                self.assertIn("not writable", lines[0])
+                self.assertIn(message, lines[0])
                 self.assertEqual(result.stdout, "")
 
 

@@ -38,7 +38,7 @@ namespace vexo::render
                 // Read once, before any thread starts: the supply builds processors while the
                 // workers run, and every file gets the same settings.
                 const auto setup = ProcessorSetup::load (options, printProblemLine);
-                prepareBatchFolder (*options.output);
+                prepareOutputFolder (*options.output);
                 ProcessorSupply supply ([&setup]
                     {
                         auto processor = std::make_unique<VexoProcessor>();

@@ -121,6 +121,8 @@ namespace
 
         setup.applyTo (processor);
         prepareForClip (processor, clip, options.blockSize);
+        // Last before rendering, so arguments or files that are refused leave no folder behind.
+        prepareOutputFolder (plan.processed.getParentDirectory());
 
         ProgressBar progressBar (! options.quiet);
         const auto stop = []

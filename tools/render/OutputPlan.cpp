@@ -25,13 +25,6 @@ namespace vexo::render
 
             if (target.isDirectory())
                 throw RenderError ((target.getFullPathName() + ": is a folder").toStdString());
-
-            const auto folder = target.getParentDirectory();
-
-            if (! folder.isDirectory())
-                throw RenderError ((folder.getFullPathName() + ": no such folder for the output").toStdString());
-
-            checkWritable (folder);
         }
     } // namespace
 
@@ -68,7 +61,7 @@ namespace vexo::render
         return plan;
     }
 
-    void prepareBatchFolder (const juce::File& folder)
+    void prepareOutputFolder (const juce::File& folder)
     {
         if (! folder.isDirectory() && folder.createDirectory().failed())
             throw RenderError ((folder.getFullPathName() + ": the output folder cannot be created").toStdString());
