@@ -933,6 +933,39 @@ class Batch(Case):
         self.render_ok(os.path.join(library, inputs[0]), "-o", s.path("alone.wav"), "-q")
         np.testing.assert_array_equal(read_float_wav(kept)[1], read_float_wav(s.path("alone.wav"))[1])
 
+    def test_dry_run_counts_what_the_run_then_does(self):
+        s = self.scratch
+        library = s.path("library")
+        good = sample_library(library, 8)
+        refused = {"pack0/m-empty.wav": "WAV or AIFF", "pack1/m-text.wav": "WAV or AIFF",
+                   "pack1/m-three.wav": "3 channels", "pack2/m-silent.wav": "no audio"}
+        open(os.path.join(library, "pack0", "m-empty.wav"), "wb").close()
+        with open(os.path.join(library, "pack1", "m-text.wav"), "w") as f:
+            f.write("not audio\n")
+        write_pcm(os.path.join(library, "pack1", "m-three.wav"), np.zeros((100, 3)), 48000)
+        write_pcm(os.path.join(library, "pack2", "m-silent.wav"), np.zeros((0, 2)), 48000)
+        out = s.path("out")
+
+        # One after another on the same folder: fresh, again with every good output there, replacing them.
+        cases = [("fresh", [], (len(good), 0, len(refused))),
+                 ("outputs exist", [], (0, len(good), len(refused))),
+                 ("--overwrite", ["--overwrite"], (len(good), 0, len(refused)))]
+        for label, options, (written, skipped, failed) in cases:
+            with self.subTest(label):
+                before = files_under(out) if os.path.exists(out) else None
+                listed = self.render_ok(library, "-o", out, "--dry-run", *options)
+                self.assertEqual(files_under(out) if os.path.exists(out) else None, before, "a dry run wrote")
+                closing = listed.stdout.splitlines()[-1]
+                self.assertEqual(closing, f"{written} files would be written, {skipped} skipped, {failed} refused; "
+                                          "a dry run writes nothing")
+                for relative, message in refused.items():
+                    line = [x for x in listed.stdout.splitlines() if x.startswith(os.path.join(library, relative) + " ")]
+                    self.assertEqual(len(line), 1, listed.stdout)
+                    self.assertRegex(line[0], rf" \(refused: [^()]*{message}[^()]*\)$")
+
+                run = s.run(library, "-o", out, "-j", "2", *options)
+                self.assertEqual(summary_field(run.stdout, "files"), f"{written} rendered, {failed} failed, {skipped} skipped")
+
     def test_output_formats(self):
         s = self.scratch
         os.makedirs(s.path("in"))

@@ -22,4 +22,8 @@ namespace vexo::render
         A file holding fewer frames than its header claims (a cut-off download or copy) gives the
         frames it holds, with a warning through `warn`; nothing is allocated for the rest. */
     AudioClip readAudioFile (const juce::File& file, const std::function<void (const juce::String&)>& warn);
+
+    /** Why readAudioFile would refuse `file`, found from its headers and size without reading the
+        samples; empty when it would read it. */
+    juce::String refusalOf (const juce::File& file);
 } // namespace vexo::render

@@ -36,19 +36,40 @@ namespace
         return 128 + InterruptGuard::signalNumber();
     }
 
+    /** Lists each output as the run would treat it: skipped when it exists without --overwrite,
+        refused when its input is one the run refuses (checked from the headers, as the run checks
+        them before rendering), written otherwise; then how many of each. */
     void listDryRun (const std::vector<BatchItem>& items, bool overwrite)
     {
+        int written = 0, skipped = 0, refused = 0;
+
         for (const auto& item : items)
         {
-            std::cout << (item.input == juce::File() ? juce::String ("built-in demo") : item.input.getFullPathName()) << " -> " << item.output.getFullPathName();
+            const auto isDemo = item.input == juce::File();
+            std::cout << (isDemo ? juce::String ("built-in demo") : item.input.getFullPathName()) << " -> " << item.output.getFullPathName();
 
-            if (item.output.exists())
-                std::cout << (overwrite ? " (replaces the existing file)" : " (exists: skipped without --overwrite)");
+            if (! overwrite && item.output.exists())
+            {
+                ++skipped;
+                std::cout << " (exists: skipped without --overwrite)";
+            }
+            else if (const auto refusal = isDemo ? juce::String() : refusalOf (item.input); refusal.isNotEmpty())
+            {
+                ++refused;
+                std::cout << " (refused: " << refusal << ")";
+            }
+            else
+            {
+                ++written;
+
+                if (item.output.exists())
+                    std::cout << " (replaces the existing file)";
+            }
 
             std::cout << "\n";
         }
 
-        std::cout << items.size() << (items.size() == 1 ? " file" : " files") << " would be written; a dry run writes nothing\n"
+        std::cout << written << (written == 1 ? " file" : " files") << " would be written, " << skipped << " skipped, " << refused << " refused; a dry run writes nothing\n"
                   << std::flush;
     }
 
