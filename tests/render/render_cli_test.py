@@ -1070,7 +1070,9 @@ class HelpAndVersion(Case):
     def test_help_lists_each_parameter_as_set_treats_it(self):
         s = self.scratch
         help_text = self.render_ok("--help").stdout
-        listed = re.findall(r"^    (\w+)\s+.*?(-?[\d.]+) to (-?[\d.]+)\b.*, default (-?[\d.]+)$", help_text, re.M)
+        # A parameter too long for one line goes on under its range.
+        unwrapped = re.sub(r"\n {5,}", " ", help_text)
+        listed = re.findall(r"^    (\w+)\s+.*?(-?[\d.]+) to (-?[\d.]+)\b.*, default (-?[\d.]+)$", unwrapped, re.M)
         self.assertEqual(sorted(p for p, *_ in listed), sorted(PresetAndSet.values), help_text)
 
         write_pcm(s.path("song.wav"), test_signal(48000, 0.05, 2), 48000)
@@ -1091,10 +1093,28 @@ class HelpAndVersion(Case):
         np.testing.assert_allclose(read_float_wav(s.path("given.wav"))[1], read_float_wav(s.path("defaults.wav"))[1],
                                    rtol=0, atol=1e-6)
 
-        stated = float(re.search(r"synthesises a ([\d.]+) s demo", help_text).group(1))
+        stated = float(re.search(r"synthesises\s+an?\s+([\d.]+)\s+s\s+demo", help_text).group(1))
         self.render_ok("-o", s.path("demo.wav"), "-q")
         rate, demo = read_float_wav(s.path("demo.wav"))
         self.assertAlmostEqual(stated, len(demo) / rate, places=2)
+
+    def test_help_fits_a_terminal(self):
+        help_text = self.render_ok("--help").stdout
+        self.assertEqual([line for line in help_text.splitlines() if len(line) > 80], [])
+
+    def test_article_before_the_demo_length(self):
+        help_text = self.render_ok("--help").stdout
+        # "an" goes before a number whose first spoken word starts with a vowel sound: of the
+        # words a number begins with, eight, eleven, eighteen and eighty (never one).
+        words = ["zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven",
+                 "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"]
+        tens = ["", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"]
+        article, number = re.search(r"synthesises\s+(an?)\s+([\d.]+)\s+s\s+demo", help_text).groups()
+        leading = int(number.split(".")[0])
+        while leading >= 1000:
+            leading //= 1000
+        first_word = words[leading // 100] if leading >= 100 else words[leading] if leading < 20 else tens[leading // 10]
+        self.assertEqual(article, "an" if first_word.startswith("e") else "a", f"{article} {number}")
 
     def test_help_writes_nothing(self):
         self.render_ok("--help")

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "HelpLayout.h"
 #include "RenderError.h"
 
 #include <cerrno>
@@ -128,6 +129,29 @@ namespace vexo::render
             setting.value = (float) *number;
             return setting;
         }
+
+        /** "a" or "an" before a number as it is read out: "an" when its first word is eight,
+            eleven, eighteen or eighty, as in "an 8.50 s demo". The whole part is read in groups
+            of thousands, so 8500 begins "eight thousand" and 1800 "one thousand". */
+        juce::String articleBefore (const juce::String& number)
+        {
+            auto leading = number.upToFirstOccurrenceOf (".", false, false).getLargeIntValue();
+
+            while (leading >= 1000)
+                leading /= 1000;
+
+            if (leading >= 100)
+                leading /= 100;
+
+            return leading == 8 || leading == 11 || leading == 18 || (leading >= 80 && leading <= 89) ? "an" : "a";
+        }
+
+        /** One option of --help: its name, then what it does in a column of its own. */
+        juce::String option (const juce::String& name, const juce::String& description)
+        {
+            constexpr int descriptionColumn = 22;
+            return wrapLine ("  " + name.paddedRight (' ', descriptionColumn - 3) + " " + description, descriptionColumn);
+        }
     } // namespace
 
     RenderOptions parseCommandLine (const juce::StringArray& arguments)
@@ -184,44 +208,47 @@ namespace vexo::render
 
     juce::String usageText (const juce::String& parameterList, double demoSeconds)
     {
+        const auto seconds = juce::String (demoSeconds, 2);
         juce::String text;
         text << "usage: vexo-render [INPUT] [-o OUTPUT] [--preset FILE.rcp] [--set ID=VALUE ...]\n"
-                "                   [--block N] [--rate HZ] [--model FILE.json] [--format 16|24|32f]\n"
-                "                   [--dry-run] [--quiet]\n"
-                "       vexo-render INPUT... -o FOLDER [--jobs N] [--overwrite] [the options above but --rate]\n"
+                "                   [--block N] [--rate HZ] [--model FILE.json]\n"
+                "                   [--format 16|24|32f] [--dry-run] [--quiet]\n"
+                "       vexo-render INPUT... -o FOLDER [--jobs N] [--overwrite]\n"
+                "                   [the options above but --rate]\n"
                 "       vexo-render --help | --version\n"
                 "\n"
-                "Runs INPUT (WAV or AIFF, mono or stereo) through the Vexo processor as a host would and\n"
-                "writes a WAV (32-bit float unless --format says otherwise), by default INPUT's name\n"
-                "with \"-vexo\". Without INPUT it synthesises a ";
-        text << juce::String (demoSeconds, 2);
-        text << " s demo and writes both vexo-demo-dry.wav and vexo-demo.wav (or\n"
-                "OUTPUT and OUTPUT-dry).\n"
-                "\n"
-                "Several inputs, or folders (searched recursively for .wav, .aif and .aiff), render into\n"
-                "the folder -o names, keeping their layout under it; each file is reported only when\n"
-                "something goes wrong, and one that fails does not stop the others.\n"
-                "\n"
-                "  -o, --output FILE   where to write the processed audio (a folder for several inputs)\n"
-                "  --preset FILE.rcp   start from a saved preset\n"
-                "  --set ID=VALUE      set a parameter to a plain value, after any preset; repeatable:\n";
-        text << parameterList;
-        text << "  --block N           samples per processing block (default 512)\n"
-                "  --rate HZ           sample rate of the demo (default 48000)\n"
-                "  --model FILE.json   run this model document instead of the built-in ones\n"
-                "  --format 16|24|32f  WAV sample format: 16-bit (TPDF dithered) or 24-bit integer, or\n"
-                "                      32-bit float (default 32f); always at the input's rate\n"
-                "  -j, --jobs N        files rendered at once (default: the number of cores)\n"
-                "  -n, --dry-run       list what would be written, and write nothing\n"
-                "  --overwrite         replace outputs of a batch that already exist (skipped otherwise)\n"
-                "  -q, --quiet         no progress bar and no summary\n"
-                "  --version           print the version\n"
-                "\n"
-                "The output has the input's length and is not shifted: like a host without delay\n"
-                "compensation, the dry share arrives 2 samples late (the reported latency).\n"
-                "Exit codes: 0 done, 1 some files failed or were skipped (a batch) or writing failed,\n"
-                "2 bad arguments or input (nothing written); after Ctrl-C 128 + the signal (130),\n"
-                "finished files kept.\n";
+             << wrapLine ("Runs INPUT (WAV or AIFF, mono or stereo) through the Vexo processor as a host would and writes a WAV "
+                          "(32-bit float unless --format says otherwise), by default INPUT's name with \"-vexo\". Without INPUT it "
+                          "synthesises " +
+                        articleBefore (seconds) + " " + seconds + " s demo and writes both vexo-demo-dry.wav and vexo-demo.wav (or OUTPUT and OUTPUT-dry).",
+                    0)
+             << "\n"
+             << wrapLine ("Several inputs, or folders (searched recursively for .wav, .aif and .aiff), render into the folder -o "
+                          "names, keeping their layout under it; each file is reported only when something goes wrong, and one "
+                          "that fails does not stop the others.",
+                    0)
+             << "\n"
+             << option ("-o, --output FILE", "where to write the processed audio (a folder for several inputs); a missing folder is made")
+             << option ("--preset FILE.rcp", "start from a saved preset")
+             << option ("--set ID=VALUE", "a parameter's plain value, after any preset; repeatable:")
+             << parameterList
+             << option ("--block N", "samples per processing block (default 512)")
+             << option ("--rate HZ", "sample rate of the demo (default 48000)")
+             << option ("--model FILE.json", "run this model document instead of the built-in ones")
+             << option ("--format 16|24|32f", "WAV sample format: 16-bit (TPDF dithered) or 24-bit integer, or 32-bit float (default 32f); "
+                                              "always at the input's rate")
+             << option ("-j, --jobs N", "files rendered at once (default: the number of cores)")
+             << option ("-n, --dry-run", "list what would be written, skipped and refused; write nothing")
+             << option ("--overwrite", "replace outputs of a batch that exist (skipped otherwise)")
+             << option ("-q, --quiet", "no progress bar and no summary")
+             << option ("--version", "print the version")
+             << "\n"
+             << wrapLine ("The output has the input's length and is not shifted: like a host without delay compensation, the dry "
+                          "share arrives 2 samples late (the reported latency).",
+                    0)
+             << wrapLine ("Exit codes: 0 done, 1 some files failed or were skipped (a batch) or writing failed, 2 bad arguments "
+                          "or input (nothing written); after Ctrl-C 128 + the signal (130), finished files kept.",
+                    0);
         return text;
     }
 } // namespace vexo::render

@@ -1,5 +1,6 @@
 #include "ParameterHelp.h"
 
+#include "HelpLayout.h"
 #include "state/ParameterTable.h"
 
 namespace vexo::render
@@ -15,6 +16,10 @@ namespace vexo::render
             return entry.isSwitch ? "(0 off, 1 on)" : entry.unit;
         }
 
+        constexpr int idColumn = 4;
+        constexpr int nameColumn = idColumn + 16;
+        constexpr int rangeColumn = nameColumn + 12;
+
         juce::String plain (float value)
         {
             return juce::String (value, 4).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
@@ -29,8 +34,8 @@ namespace vexo::render
         {
             const auto unit = unitOf (*entry);
 
-            text << "    " << juce::String (entry->id).paddedRight (' ', 16) << juce::String (entry->name).paddedRight (' ', 12)
-                 << plain (entry->minimum) << " to " << plain (entry->maximum) << (unit.isEmpty() ? juce::String() : " " + unit) << ", default " << plain (entry->defaultValue) << "\n";
+            const auto line = juce::String::repeatedString (" ", idColumn) + juce::String (entry->id).paddedRight (' ', nameColumn - idColumn - 1) + " " + juce::String (entry->name).paddedRight (' ', rangeColumn - nameColumn - 1) + " " + plain (entry->minimum) + " to " + plain (entry->maximum) + (unit.isEmpty() ? juce::String() : " " + unit) + ", default " + plain (entry->defaultValue);
+            text << wrapLine (line, rangeColumn);
         }
 
         return text;
