@@ -104,18 +104,51 @@ namespace
 //==============================================================================
 // Window size and its settings file
 
-TEST_F (EditorTest, FirstOpenIsAtScaleFiftyFivePercentAndStoresThatScale)
+TEST_F (EditorTest, FirstOpenIsAtTheFullDesignWhereTheScreenAllowsAndStoresThatScale)
 {
     ASSERT_FALSE (settingsFile().exists());
 
     {
+        // No display here: nothing to fit, so the design's own size, where captions are readable.
         auto editor = openEditor();
-        EXPECT_EQ (editor->getWidth(), 549);
-        EXPECT_EQ (editor->getHeight(), 466);
+        EXPECT_EQ (editor->getWidth(), 999);
+        EXPECT_EQ (editor->getHeight(), 848);
     }
 
     EXPECT_EQ (settingsFile().getFileName(), "Vexo.settings");
-    EXPECT_EQ (storedSizeRatio (settingsOptions), (double) (549.0f / 999.0f));
+    EXPECT_EQ (storedSizeRatio (settingsOptions), 1.0);
+}
+
+TEST (EditorSize, FirstOpenFitsTheScreen)
+{
+    struct Case
+    {
+        juce::Rectangle<int> userArea;
+        double ratio;
+    };
+
+    const Case cases[]{
+        { { 0, 0, 1920, 1040 }, 1.0 },
+        { { 0, 0, 2560, 1400 }, 1.0 },
+        { { 0, 0, 1366, 728 }, 0.9 * 728 / 848.0 },
+        { { 0, 0, 1024, 560 }, 0.9 * 560 / 848.0 },
+        { { 0, 0, 800, 200 }, 249.0 / 999.0 },
+        { {}, 1.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (VexoEditor::defaultSizeRatioFor (c.userArea), c.ratio) << c.userArea.toString();
+}
+
+TEST (EditorSize, TheScaleIsKeptInTheUsersConfigurationFolder)
+{
+    const auto options = VexoEditor::defaultWindowSettingsOptions();
+    EXPECT_FALSE (options.commonToAllUsers) << "one user's size never reaches another's hosts";
+
+    const auto file = options.getDefaultFile();
+    const auto configuration = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    EXPECT_TRUE (file.isAChildOf (configuration)) << file.getFullPathName();
+    EXPECT_EQ (file, configuration.getChildFile ("Marrowtone/Vexo/Vexo.settings"));
 }
 
 TEST_F (EditorTest, NextEditorReopensAtTheStoredSize)
@@ -181,7 +214,7 @@ TEST_F (EditorTest, UnusableStoredScaleOpensAtTheDefaultSize)
         }
 
         const auto editor = openEditor();
-        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 549, 466)) << "stored " << stored;
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 999, 848)) << "stored " << stored;
     }
 }
 
@@ -590,4 +623,81 @@ TEST_F (EditorTest, WindowAtDesignSizeMatchesTheReferencePicture)
     constexpr int tolerance = 6;
     const auto difference = compareImages (juce::ImageFileFormat::loadFrom (reference), shot, tolerance);
     EXPECT_TRUE (difference.within (tolerance)) << difference.describe();
+}
+
+TEST_F (EditorTest, PreviousAndNextEachAnswerOnlyOnTheirOwnKey)
+{
+    const auto editor = openEditor();
+    juce::Component* previousKey = nullptr;
+    juce::Component* nextKey = nullptr;
+
+    for (auto* c : editor->getChildren())
+    {
+        previousKey = c->getName() == "Previous Preset Button" ? c : previousKey;
+        nextKey = c->getName() == "Next Preset Button" ? c : nextKey;
+    }
+
+    ASSERT_NE (previousKey, nullptr);
+    ASSERT_NE (nextKey, nullptr);
+
+    // Only a shown component is found at a point, as in a host's window.
+    editor->setVisible (true);
+
+    for (const auto width : { 999, 749, 500, 249 })
+    {
+        editor->setSize (width, width * 848 / 999);
+        const auto r = (double) width / 999.0;
+        SCOPED_TRACE ("width " + juce::String (width));
+
+        // Along the row through the middle of both keys' bodies, in the window's pixels: where a
+        // key's picture shows its body (at least half opaque), that key answers, and only there.
+        const auto y = juce::roundToInt ((32 + 22) * r);
+        int onPrevious = 0, onNext = 0;
+
+        const auto showsBodyAt = [&editor] (juce::Component* key, juce::Point<int> point)
+        {
+            const auto local = key->getLocalPoint (editor.get(), point);
+            const auto& picture = dynamic_cast<PresetButton*> (key)->buttonImage;
+            const auto drawnHeight = key->getHeight() / 2;
+
+            if (! juce::isPositiveAndBelow (local.x, key->getWidth()) || ! juce::isPositiveAndBelow (local.y, drawnHeight))
+                return false;
+
+            return picture.getPixelAt (local.x * picture.getWidth() / key->getWidth(), local.y * (picture.getHeight() / 2) / drawnHeight).getAlpha() >= 128;
+        };
+
+        for (int x = juce::roundToInt (560 * r); x <= juce::roundToInt (650 * r); ++x)
+        {
+            const juce::Point<int> point (x, y);
+            auto* hit = editor->getComponentAt (point);
+
+            // Within a pixel of a body's edge, scaling may round either way.
+            const auto around = [&] (juce::Component* key, bool shown)
+            {
+                for (const auto dx : { -1, 0, 1 })
+                    if (showsBodyAt (key, point.translated (dx, 0)) != shown)
+                        return false;
+                return true;
+            };
+
+            ASSERT_FALSE (showsBodyAt (previousKey, point) && showsBodyAt (nextKey, point)) << "the keys' bodies do not overlap, x " << x;
+
+            for (auto* key : { previousKey, nextKey })
+            {
+                if (around (key, true))
+                    EXPECT_EQ (hit, key) << key->getName() << " at x " << x;
+                else if (around (key, false))
+                    EXPECT_NE (hit, key) << key->getName() << " at x " << x;
+            }
+
+            onPrevious += around (previousKey, true) ? 1 : 0;
+            onNext += around (nextKey, true) ? 1 : 0;
+        }
+
+        EXPECT_GT (onPrevious, (int) (20 * r)) << "the row crosses Previous's key";
+        EXPECT_GT (onNext, (int) (20 * r)) << "the row crosses Next's key";
+
+        // Below the keys' pictures (the lower half of their bounds) nothing of theirs answers.
+        EXPECT_NE (editor->getComponentAt (juce::roundToInt (590 * r), juce::roundToInt (100 * r)), previousKey);
+    }
 }

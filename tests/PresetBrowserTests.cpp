@@ -518,6 +518,7 @@ TEST_F (PresetBrowserTest, DeleteMovesTheCurrentPresetToTheTrashAndLoadsItsNeigh
         EXPECT_EQ (bytesOf (trashed.front().file), bytes);
         EXPECT_TRUE (dialogs.questions.empty()) << "nothing to ask when the trash can take it";
 
+        EXPECT_EQ (box.getMessage(), "Moved \"" + juce::String (c.deleted) + "\" to the trash") << "the window says where it went";
         EXPECT_EQ (box.getNumItems(), 2);
         EXPECT_EQ (box.getText(), c.loadedNext);
         EXPECT_EQ (currentPresetName (*processor), c.loadedNext);
@@ -618,6 +619,37 @@ TEST_F (PresetBrowserTest, SaveListsAndSelectsTheNewPresetWithoutMarker)
     EXPECT_EQ (currentPresetName (*processor), "Fresh");
     EXPECT_FALSE ((bool) modifiedFlag (*processor));
     EXPECT_NEAR (drive(), 0.55f, 1.0e-4f);
+}
+
+TEST_F (PresetBrowserTest, AFailedSaveSaysWhyAndKeepsThePresetThatWasThere)
+{
+    savePreset ("Precious.rcp", 0.3f);
+    const auto precious = presetFolder.getChildFile ("Precious.rcp");
+    const auto bytes = bytesOf (precious);
+    ASSERT_TRUE (processor->getPresetManager().loadPresetFile (precious));
+    auto& box = openBox();
+    setPlain (*processor, "driveKnob", 0.9f);
+    ASSERT_TRUE (pumpUntil ([&]
+        { return box.getText() == "Precious*"; }));
+
+    dialogs.answer = precious;
+    {
+        // As on a full disk: no file grows past a few bytes.
+        const ScopedFileSizeLimit limit (16);
+        box.savePreset();
+    }
+
+    EXPECT_EQ (bytesOf (precious), bytes);
+    EXPECT_EQ (box.getMessage(), "Could not save \"Precious\": the disk took only part of it");
+    EXPECT_EQ (box.getText(), "Precious*") << "the preset stays current and modified";
+
+    // The message goes after a while; cancelling a save says nothing.
+    ASSERT_TRUE (pumpUntil ([&]
+        { return box.getMessage().isEmpty(); },
+        PresetBrowser::messageMilliseconds + 2000));
+    dialogs.answer = juce::File();
+    box.savePreset();
+    EXPECT_TRUE (box.getMessage().isEmpty());
 }
 
 TEST_F (PresetBrowserTest, StateRestoredByTheHostStillGetsMarkedModified)

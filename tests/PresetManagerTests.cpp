@@ -243,7 +243,7 @@ TEST_F (PresetFolderTest, SaveDialogProposesTheFirstFreeNewPresetName)
 
         ASSERT_EQ (dialogs.requests.size(), 1u);
         const auto& request = dialogs.requests.front();
-        EXPECT_EQ (request.title, "Choose output file location...");
+        EXPECT_EQ (request.title, "Save Preset");
         EXPECT_EQ (request.initialFile, presetFolder.getChildFile (c.proposed));
         EXPECT_EQ (request.pattern, "*.rcp");
         EXPECT_EQ (request.flags, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting);
@@ -532,42 +532,13 @@ TEST_F (PresetFolderTest, MissingListedPresetAsksForAFileToLoad)
 
         ASSERT_EQ (dialogs.requests.size(), 1u);
         const auto& request = dialogs.requests.front();
-        EXPECT_EQ (request.title, "Choose preset...");
+        EXPECT_EQ (request.title, "Load Preset");
         EXPECT_EQ (request.initialFile, presetFolder);
         EXPECT_EQ (request.pattern, "*.rcp");
         EXPECT_EQ (request.flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
         EXPECT_EQ (currentPresetName (*processor), c.expectedName);
     }
 }
-
-namespace
-{
-    /** Makes every write past a few bytes fail, for root too: the kernel refuses to grow any file
-        beyond the limit (EFBIG). The signal that comes with it is ignored while the limit holds.
-    */
-    class ScopedFileSizeLimit
-    {
-    public:
-        explicit ScopedFileSizeLimit (rlim_t bytes)
-        {
-            getrlimit (RLIMIT_FSIZE, &previous);
-            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-            auto limited = previous;
-            limited.rlim_cur = bytes;
-            setrlimit (RLIMIT_FSIZE, &limited);
-        }
-
-        ~ScopedFileSizeLimit()
-        {
-            setrlimit (RLIMIT_FSIZE, &previous);
-            std::signal (SIGXFSZ, previousHandler);
-        }
-
-    private:
-        rlimit previous{};
-        void (*previousHandler) (int) = nullptr;
-    };
-} // namespace
 
 TEST_F (PresetFolderTest, FailedSaveLeavesTheOldPresetUntouched)
 {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -13,12 +14,40 @@
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace vexo::test
 {
-    /** Pumps the message loop until `done` holds or about three seconds have passed; returns `done`. */
-    inline bool pumpUntil (const std::function<bool()>& done)
+    /** Makes every write past a few bytes fail, for root too: the kernel refuses to grow any file
+        beyond the limit (EFBIG). The signal that comes with it is ignored while the limit holds.
+    */
+    class ScopedFileSizeLimit
     {
-        for (int i = 0; i < 300 && ! done(); ++i)
+    public:
+        explicit ScopedFileSizeLimit (rlim_t bytes)
+        {
+            getrlimit (RLIMIT_FSIZE, &previous);
+            previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+            auto limited = previous;
+            limited.rlim_cur = bytes;
+            setrlimit (RLIMIT_FSIZE, &limited);
+        }
+
+        ~ScopedFileSizeLimit()
+        {
+            setrlimit (RLIMIT_FSIZE, &previous);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+
+    private:
+        rlimit previous{};
+        void (*previousHandler) (int) = nullptr;
+    };
+
+    /** Pumps the message loop until `done` holds or about `milliseconds` have passed; returns `done`. */
+    inline bool pumpUntil (const std::function<bool()>& done, int milliseconds = 3000)
+    {
+        for (int i = 0; i < milliseconds / 10 && ! done(); ++i)
             runMessagesFor (10);
 
         return done();

@@ -155,6 +155,8 @@ namespace vexo
         windowSettings.setStorageParameters (settingsOptions);
 
         // Read before any size change: every resize stores the scale it lands on.
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        const auto defaultSizeRatio = defaultSizeRatioFor (display != nullptr ? display->userArea : juce::Rectangle<int>());
         auto sizeRatio = defaultSizeRatio;
 
         if (auto* settings = windowSettingsFile())
@@ -190,24 +192,34 @@ namespace vexo
         juce::PropertiesFile::Options options;
         options.applicationName = JucePlugin_Name;
         options.filenameSuffix = "settings";
-        options.folderName = "";
         options.osxLibrarySubFolder = "Application Support";
-        options.commonToAllUsers = true;
+        options.commonToAllUsers = false;
+
+#if JUCE_LINUX || JUCE_BSD
+        // The framework's own choice on Linux is a dot folder in the home folder: the user's
+        // configuration folder is where desktop users look for, and back up, settings.
+        options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                 .getChildFile (JucePlugin_Manufacturer)
+                                 .getChildFile (JucePlugin_Name)
+                                 .getFullPathName();
+#else
+        options.folderName = juce::String (JucePlugin_Manufacturer) + "/" + JucePlugin_Name;
+#endif
         return options;
+    }
+
+    double VexoEditor::defaultSizeRatioFor (juce::Rectangle<int> screenArea)
+    {
+        if (screenArea.isEmpty())
+            return 1.0;
+
+        const auto fit = juce::jmin (0.9 * screenArea.getWidth() / designWidth, 0.9 * screenArea.getHeight() / designHeight);
+        return juce::jlimit ((double) minimumWidth / designWidth, 1.0, fit);
     }
 
     juce::PropertiesFile* VexoEditor::windowSettingsFile()
     {
-        // The all-users file, or the user's own when the all-users one cannot be written. The file
-        // system is asked, once: the framework's own check saves the file to find out, which would
-        // rewrite it at every opening of the window.
-        if (settingsFile == nullptr)
-        {
-            auto* common = windowSettings.getCommonSettings (false);
-            settingsFile = common != nullptr && common->getFile().hasWriteAccess() ? common : windowSettings.getUserSettings();
-        }
-
-        return settingsFile;
+        return windowSettings.getUserSettings();
     }
 
     void VexoEditor::paint (juce::Graphics& g)

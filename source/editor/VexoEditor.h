@@ -21,7 +21,8 @@ namespace vexo
 {
     /** The plug-in window: a bitmap design of 999 × 848 pixels whose controls sit at fixed design
         bounds (EditorLayout.h) and are scaled uniformly with the window, which keeps the design's
-        aspect ratio. The last scale is kept in a settings file shared by every instance on the machine.
+        aspect ratio. The last scale is kept in the user's own settings file, shared by the user's
+        instances in every host.
 
         The processor and its parts must outlive the editor: the meters read its output levels, the
         attachments its parameters and the preset browser its presets. [message thread] throughout.
@@ -30,8 +31,7 @@ namespace vexo
     {
     public:
         /** `settingsOptions` says where the window scale is kept; the product keeps it in the
-            all-users settings file, or the user's when that cannot be written.
-        */
+            user's configuration folder. */
         VexoEditor (juce::AudioProcessor& processorToUse,
             juce::AudioProcessorValueTreeState& parameterTree,
             PresetManager& presets,
@@ -44,14 +44,19 @@ namespace vexo
         /** Lays every control out at its design bounds scaled by width / 999 and stores that scale. */
         void resized() override;
 
-        /** The settings file "Vexo.settings", common to all users, with no folder of its own. */
+        /** The user's settings file "Vexo.settings": on Linux in $XDG_CONFIG_HOME (by default
+            ~/.config) under Marrowtone/Vexo, elsewhere where the platform keeps a user's settings. */
         static juce::PropertiesFile::Options defaultWindowSettingsOptions();
+
+        /** The scale a first window opens at: the full design, where its smallest captions are
+            about 9 pixels tall, shrunk to fit 90 % of the screen's usable area when that is smaller.
+            An empty area (no display known) gives the full design. */
+        static double defaultSizeRatioFor (juce::Rectangle<int> screenArea);
 
         static constexpr int designWidth = 999;
         static constexpr int designHeight = 848;
         static constexpr int minimumWidth = 249;
         static constexpr int minimumHeight = 212;
-        static constexpr double defaultSizeRatio = 0.55;
         static constexpr const char* sizeRatioKey = "sizeRatio";
 
     private:
@@ -95,7 +100,6 @@ namespace vexo
         LevelMeter outputMeterRight;
 
         juce::ApplicationProperties windowSettings;
-        juce::PropertiesFile* settingsFile = nullptr; // owned by windowSettings
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexoEditor)
     };

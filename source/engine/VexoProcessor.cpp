@@ -1,7 +1,7 @@
 #include "VexoProcessor.h"
 
 #include "editor/VexoEditor.h"
-#include "editor/presets/NativePresetDialogs.h"
+#include "editor/presets/PresetDialogWindows.h"
 #include "engine/InputSanitiser.h"
 #include "engine/ScopedFlushToZero.h"
 #include "state/ParameterTable.h"
@@ -21,7 +21,7 @@ namespace vexo
             rawValues[i] = parameterTree.getRawParameterValue (parameters::hostOrder[i]->id);
 
         presetManager = PresetManager::setUp (*this, parameterTree);
-        presetManager->dialogs = std::make_unique<NativePresetDialogs>();
+        presetManager->dialogs = std::make_unique<PresetDialogWindows>();
 
         // Hosts and validators read the latency before they prepare; the dry path is always 2 late.
         setLatencySamples (TwoSampleDelay::length);

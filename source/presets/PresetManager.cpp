@@ -48,6 +48,23 @@ namespace vexo
 
     namespace
     {
+        /** Why a preset of `size` bytes did not reach `file`, in words for the window. */
+        juce::String whyNotWritten (const juce::File& file, size_t size)
+        {
+            const auto folder = file.getParentDirectory();
+
+            if (! folder.isDirectory())
+                return "its folder is gone";
+
+            if (! folder.hasWriteAccess() || (file.exists() && ! file.hasWriteAccess()))
+                return "the folder is read-only";
+
+            if (folder.getBytesFreeOnVolume() < (juce::int64) size + 4096)
+                return "the disk is full";
+
+            return "the disk took only part of it";
+        }
+
         /** "Marrowtone/Presets/Vexo": the maker's folder, then the product's. */
         juce::String presetSubfolder()
         {
@@ -109,6 +126,9 @@ namespace vexo
 
     void PresetManager::savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File file, FileCallback onFinished)
     {
+        // A cancelled save has nothing to tell; an earlier one's outcome is not this one's.
+        lastOutcome = {};
+
         const auto finish = [onFinished] (const juce::File& written)
         {
             if (onFinished)
@@ -124,7 +144,7 @@ namespace vexo
             return;
         }
 
-        dialogs->chooseFile ({ "Choose output file location...",
+        dialogs->chooseFile ({ "Save Preset",
                                  firstFreePresetName (presetFolder, presetExtension),
                                  "*" + presetExtension,
                                  juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting },
@@ -177,8 +197,11 @@ namespace vexo
         {
             currentPresetFile = file;
             changeTracker.rememberCurrentValues();
+            lastOutcome = "Saved \"" + file.getFileNameWithoutExtension() + "\"";
             return true;
         }
+
+        lastOutcome = "Could not save \"" + file.getFileNameWithoutExtension() + "\": " + whyNotWritten (file, stateData.getSize());
 
         // Nothing was saved, so the state goes on naming the preset it named before.
         state.setPropertyExcludingListener (listenerToExclude, currentPresetPropertyId, previousName, nullptr);
@@ -239,7 +262,7 @@ namespace vexo
             return;
         }
 
-        dialogs->chooseFile ({ "Choose preset...",
+        dialogs->chooseFile ({ "Load Preset",
                                  presetFolder,
                                  "*" + presetExtension,
                                  juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles },
@@ -282,6 +305,7 @@ namespace vexo
 
         if (UserTrash::moveToTrash (file))
         {
+            lastOutcome = "Moved \"" + file.getFileNameWithoutExtension() + "\" to the trash";
             forget (true);
             return;
         }
@@ -291,8 +315,15 @@ namespace vexo
                           "\"" + file.getFileNameWithoutExtension() + "\" cannot be moved to the trash. Do you want to delete it permanently?",
                           "Delete",
                           "Cancel" },
-            [file, forget] (bool confirmed)
-            { forget (confirmed && file.deleteFile()); });
+            [this, file, forget] (bool confirmed)
+            {
+                const auto deleted = confirmed && file.deleteFile();
+
+                if (deleted)
+                    lastOutcome = "Deleted \"" + file.getFileNameWithoutExtension() + "\" for good";
+
+                forget (deleted);
+            });
     }
 
     void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)

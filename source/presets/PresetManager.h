@@ -79,6 +79,10 @@ namespace vexo
         */
         void deletePreset (const juce::File& file, std::function<void (bool deleted)> onFinished);
 
+        /** What the last save or delete did, in words for the window: "Moved "Bass" to the trash",
+            "Could not save "Bass": the disk is full". Empty until one of them has finished. */
+        const juce::String& getLastOutcome() const noexcept { return lastOutcome; }
+
         /** `file` with the preset extension added when it has another or none. */
         juce::File withPresetExtension (const juce::File& file) const;
 
@@ -106,6 +110,7 @@ namespace vexo
         PresetChangeTracker changeTracker;
         PresetFolderListing presetList;
         juce::File fileBeingApplied;
+        juce::String lastOutcome;
         bool isNamingPreset = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)

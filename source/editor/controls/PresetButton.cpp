@@ -7,6 +7,18 @@ namespace vexo
     {
     }
 
+    bool PresetButton::hitTest (int x, int y)
+    {
+        const auto drawnHeight = getHeight() / 2;
+
+        if (buttonImage.isNull() || getWidth() <= 0 || drawnHeight <= 0 || ! juce::isPositiveAndBelow (y, drawnHeight))
+            return false;
+
+        const auto frameHeight = buttonImage.getHeight() / 2;
+        const auto pixel = buttonImage.getPixelAt (x * buttonImage.getWidth() / getWidth(), y * frameHeight / drawnHeight);
+        return pixel.getAlpha() >= 128;
+    }
+
     void PresetButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)
     {
         if (buttonImage.isNull())

@@ -5,7 +5,9 @@
 namespace vexo
 {
     /** A push button drawn from a two-frame strip (up on top, pressed below) into the upper half of
-        its bounds; the lower half stays transparent but still takes clicks. Hovering changes nothing.
+        its bounds. It answers clicks only on the body of its key, where the picture is at least
+        half opaque, so neighbours whose bounds and soft shadows overlap never take each other's
+        clicks. Hovering changes nothing.
     */
     class PresetButton : public juce::Button
     {
@@ -15,6 +17,8 @@ namespace vexo
 
         /** The two-frame strip; nothing is drawn while it is null. */
         juce::Image buttonImage;
+
+        bool hitTest (int x, int y) override;
 
     protected:
         void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;

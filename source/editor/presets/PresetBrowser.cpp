@@ -8,6 +8,11 @@ namespace vexo
         : juce::ComboBox (juce::String())
         , manager (managerToUse)
     {
+        messageLabel.setInterceptsMouseClicks (false, false);
+        messageLabel.setJustificationType (juce::Justification::centredLeft);
+        messageLabel.setMinimumHorizontalScale (0.5f);
+        addChildComponent (messageLabel);
+
         setTextWhenNothingSelected ("No Preset Selected");
         setTextWhenNoChoicesAvailable ("No Presets In Directory");
         onChange = [this]
@@ -124,14 +129,10 @@ namespace vexo
 
         // Straight into the box's label: setText would select any item that merely has the same
         // name, which may be another folder's preset.
-        for (auto* child : getChildren())
+        if (auto* textLabel = nameLabel())
         {
-            if (auto* textLabel = dynamic_cast<juce::Label*> (child))
-            {
-                textLabel->setText (text, juce::dontSendNotification);
-                repaint();
-                return;
-            }
+            textLabel->setText (text, juce::dontSendNotification);
+            repaint();
         }
     }
 
@@ -162,8 +163,14 @@ namespace vexo
     {
         manager.savePresetInternal (this, juce::File(), [safeThis = SafePointer<PresetBrowser> (this)] (const juce::File& saved)
             {
-            if (safeThis != nullptr && saved != juce::File())
-                safeThis->refreshMenu(); });
+            if (safeThis == nullptr)
+                return;
+
+            // A cancelled choice says nothing; a failed save says why, once.
+            if (saved != juce::File())
+                safeThis->refreshMenu();
+            else if (safeThis->manager.getLastOutcome().startsWith ("Could not save"))
+                safeThis->showMessage (safeThis->manager.getLastOutcome()); });
     }
 
     void PresetBrowser::deleteSelectedPreset()
@@ -177,7 +184,10 @@ namespace vexo
         manager.deletePreset (juce::File (paths[index]), [safeThis = SafePointer<PresetBrowser> (this), index] (bool deleted)
             {
             if (safeThis != nullptr && deleted)
-                safeThis->stepAfterDeleting (index); });
+            {
+                safeThis->stepAfterDeleting (index);
+                safeThis->showMessage (safeThis->manager.getLastOutcome());
+            } });
     }
 
     void PresetBrowser::stepAfterDeleting (int deletedIndex)
@@ -218,6 +228,51 @@ namespace vexo
 
         if (target != index)
             selectItemAt (target);
+    }
+
+    juce::Label* PresetBrowser::nameLabel()
+    {
+        // The box makes its label anew whenever its look changes, so it is looked up each time.
+        for (auto* child : getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label != &messageLabel)
+                return label;
+
+        return nullptr;
+    }
+
+    void PresetBrowser::showMessage (const juce::String& text)
+    {
+        messageLabel.setFont (getLookAndFeel().getComboBoxFont (*this));
+        messageLabel.setColour (juce::Label::textColourId, findColour (juce::ComboBox::textColourId));
+        messageLabel.setText (text, juce::dontSendNotification);
+        messageLabel.setVisible (true);
+
+        if (auto* label = nameLabel())
+            label->setAlpha (0.0f);
+
+        startTimer (messageMilliseconds);
+    }
+
+    void PresetBrowser::hideMessage()
+    {
+        stopTimer();
+        messageLabel.setVisible (false);
+
+        if (auto* label = nameLabel())
+            label->setAlpha (1.0f);
+    }
+
+    void PresetBrowser::timerCallback()
+    {
+        hideMessage();
+    }
+
+    void PresetBrowser::resized()
+    {
+        juce::ComboBox::resized();
+
+        if (auto* label = nameLabel())
+            messageLabel.setBounds (label->getBounds());
     }
 
     void PresetBrowser::selectItemAt (int index)

@@ -13,7 +13,7 @@ namespace vexo
         buttons. Every operation acts on a preset's file, never on a name that two files may share.
         The manager (and so the processor) must outlive the box. [message thread] throughout.
     */
-    class PresetBrowser : public juce::ComboBox, public juce::ValueTree::Listener
+    class PresetBrowser : public juce::ComboBox, public juce::ValueTree::Listener, private juce::Timer
     {
     public:
         explicit PresetBrowser (PresetManager& managerToUse);
@@ -50,6 +50,17 @@ namespace vexo
         */
         void selectNextPreset();
 
+        /** Shows a short message over the preset's name for a few seconds (what a save or delete
+            did), leaving the current preset as it is. */
+        void showMessage (const juce::String& text);
+
+        /** The message shown, or empty when none is. */
+        juce::String getMessage() const { return messageLabel.isVisible() ? messageLabel.getText() : juce::String(); }
+
+        void resized() override;
+
+        static constexpr int messageMilliseconds = 4000;
+
     private:
         /** Adds a folder's sub-folders as sub-menus, then its presets, numbering items depth first
             as the manager's paths are. */
@@ -61,6 +72,9 @@ namespace vexo
         void showCurrentPresetSoon();
         void showUnlistedText (const juce::String& text);
         int findCurrentPreset();
+        void timerCallback() override;
+        void hideMessage();
+        juce::Label* nameLabel();
         int currentIndex() const;
         void stepAfterDeleting (int deletedIndex);
 
@@ -77,6 +91,9 @@ namespace vexo
 
         /** The item selected the last time the current preset was shown; -1 when none was. */
         int shownIndex = -1;
+
+        /** Drawn over the box's own text, which it hides while it shows; clicks go to the box. */
+        juce::Label messageLabel;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
     };

@@ -1,20 +1,26 @@
-#include "NativePresetDialogs.h"
+#include "PresetDialogWindows.h"
 
 namespace vexo
 {
-    NativePresetDialogs::NativePresetDialogs() = default;
+    PresetDialogWindows::PresetDialogWindows() = default;
 
-    NativePresetDialogs::~NativePresetDialogs() = default;
+    PresetDialogWindows::~PresetDialogWindows() = default;
 
-    void NativePresetDialogs::chooseFile (const FileRequest& request, FileCallback onChosen)
+    void PresetDialogWindows::chooseFile (const FileRequest& request, FileCallback onChosen)
     {
-        chooser = std::make_unique<juce::FileChooser> (request.title, request.initialFile, request.pattern);
+#if JUCE_LINUX || JUCE_BSD
+        constexpr auto usePlatformChooser = false;
+#else
+        constexpr auto usePlatformChooser = true;
+#endif
+
+        chooser = std::make_unique<juce::FileChooser> (request.title, request.initialFile, request.pattern, usePlatformChooser);
 
         chooser->launchAsync (request.flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& finished)
             { onChosen (finished.getResult()); });
     }
 
-    void NativePresetDialogs::ask (const Question& question, AnswerCallback onAnswer)
+    void PresetDialogWindows::ask (const Question& question, AnswerCallback onAnswer)
     {
         const auto options = juce::MessageBoxOptions()
                                  .withIconType (juce::MessageBoxIconType::QuestionIcon)
@@ -24,7 +30,7 @@ namespace vexo
                                  .withButton (question.cancelText);
 
         // The alert window outlives this object when the plug-in is closed with the question open.
-        juce::AlertWindow::showAsync (options, [self = juce::WeakReference<NativePresetDialogs> (this), onAnswer = std::move (onAnswer)] (int result)
+        juce::AlertWindow::showAsync (options, [self = juce::WeakReference<PresetDialogWindows> (this), onAnswer = std::move (onAnswer)] (int result)
             {
             // The first button returns 1, the second and the Escape key 0.
             if (self != nullptr)

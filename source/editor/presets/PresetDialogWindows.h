@@ -6,14 +6,17 @@
 
 namespace vexo
 {
-    /** The platform's file chooser and the framework's alert window, both launched asynchronously.
-        Destroying this closes an open chooser without calling back. [message thread] throughout.
+    /** A file chooser and the framework's alert window, both launched asynchronously. On Linux the
+        chooser is the framework's own window, which opens inside any host: the platform's there
+        is zenity or kdialog run as a child process, which many hosts' environments break. Elsewhere
+        it is the platform's. Destroying this closes an open chooser without calling back.
+        [message thread] throughout.
     */
-    class NativePresetDialogs : public PresetDialogs
+    class PresetDialogWindows : public PresetDialogs
     {
     public:
-        NativePresetDialogs();
-        ~NativePresetDialogs() override;
+        PresetDialogWindows();
+        ~PresetDialogWindows() override;
 
         /** A new request replaces a chooser that is still open; the old one then never calls back. */
         void chooseFile (const FileRequest& request, FileCallback onChosen) override;
@@ -23,7 +26,7 @@ namespace vexo
     private:
         std::unique_ptr<juce::FileChooser> chooser;
 
-        JUCE_DECLARE_WEAK_REFERENCEABLE (NativePresetDialogs)
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativePresetDialogs)
+        JUCE_DECLARE_WEAK_REFERENCEABLE (PresetDialogWindows)
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetDialogWindows)
     };
 } // namespace vexo
