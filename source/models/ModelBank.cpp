@@ -37,19 +37,41 @@ namespace vexo
         }
     } // namespace
 
+    namespace
+    {
+        /** Every embedded document parsed, once per process: parsing is most of what building a
+            processor costs, and a project opens many. Built on the first construction's thread
+            (a message thread), never on the audio thread. */
+        const std::array<MachineModel, ModelBank::numSlots>& parsedDocuments()
+        {
+            static const auto parsed = []
+            {
+                std::array<MachineModel, ModelBank::numSlots> models;
+
+                for (size_t slot = 0; slot < ModelBank::documents.size(); ++slot)
+                {
+                    const auto document = embeddedFile (ModelBank::documents[slot].fileName);
+                    jassert (! document.isEmpty()); // named above but missing from resources/
+
+                    if (! document.isEmpty())
+                        models[slot].loadDocument (document);
+                }
+
+                return models;
+            }();
+
+            return parsed;
+        }
+    } // namespace
+
     ModelBank::ModelBank()
     {
-        // Both channels hold the same document, so each is parsed once and copied.
-        for (size_t slot = 0; slot < documents.size(); ++slot)
-        {
-            const auto document = embeddedFile (documents[slot].fileName);
-            jassert (! document.isEmpty()); // named above but missing from resources/
+        // Each instance holds its own copies: the models carry their recurrent state.
+        const auto& parsed = parsedDocuments();
 
-            if (! document.isEmpty())
-                banks[0][slot].loadDocument (document);
-
-            banks[1][slot] = banks[0][slot];
-        }
+        for (auto& bank : banks)
+            for (size_t slot = 0; slot < parsed.size(); ++slot)
+                bank[slot] = parsed[slot];
     }
 
     void ModelBank::useEverywhere (const MachineModel& modelToUse)
