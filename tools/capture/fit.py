@@ -34,6 +34,11 @@ PATIENCE = 8  # validations without a better checkpoint before the learning rate
 LEARNING_RATE_DROP = 0.3
 DROPS = 2  # after this many drops, the next wait without progress ends the training
 BETTER = 0.995  # a checkpoint counts as better when it scores below this share of the best
+# Checkpoints are taken from a running average of the weights over about the last 50 updates
+# (fewer in the first hundred, so that the untrained start soon stops counting): the weights
+# themselves jump from one check to the next (the selection ESR by a factor of ten), their
+# average far less, and it scored better on held-out material.
+AVERAGE = 0.98
 BAR_PRE_EMPHASIS = 0.01  # the quality bar of the built-in models (tools/train/train.py)
 BAR_PLAIN = 0.002
 FOLD_STRETCHES = 16
@@ -108,6 +113,21 @@ def train(u, target, layout, fs, seed, deadline=None, updates=None, progress=Non
     update = 0
     started = time.monotonic()
     stop = None
+
+    averaged = copy.deepcopy(net)
+
+    def check():
+        """Scores the averaged weights on the selection material; True when they are the best."""
+        nonlocal best, best_state, best_update
+        current = evaluate(averaged, us, ts)
+        better = score(current) < BETTER * score(best)
+        if better:
+            best, best_update = current, update
+            best_state = copy.deepcopy(averaged.state_dict())
+        if progress:
+            progress(update, current, best, started)
+        return better
+
     if progress:
         progress(update, best, best, started)
     while stop is None:
@@ -126,16 +146,16 @@ def train(u, target, layout, fs, seed, deadline=None, updates=None, progress=Non
             if not np.isfinite(loss):
                 raise FloatingPointError("the training diverged (its loss is not a number)")
             update += 1
+            keep = min(AVERAGE, (1.0 + update) / (10.0 + update))
+            with torch.no_grad():
+                for mean, weight in zip(averaged.parameters(), net.parameters()):
+                    mean.mul_(keep).add_(weight, alpha=1.0 - keep)
             if update % VALIDATE_EVERY:
                 continue
-            current = evaluate(net, us, ts)
-            if score(current) < BETTER * score(best):
-                best, best_update, waited = current, update, 0
-                best_state = copy.deepcopy(net.state_dict())
+            if check():
+                waited = 0
             else:
                 waited += 1
-            if progress:
-                progress(update, current, best, started)
             if waited >= PATIENCE:
                 if drops == DROPS:
                     stop = Stop.PLATEAU
@@ -144,8 +164,11 @@ def train(u, target, layout, fs, seed, deadline=None, updates=None, progress=Non
                 drops += 1
                 waited = 0
                 net.load_state_dict(best_state)
+                averaged.load_state_dict(best_state)
                 for g in opt.param_groups:
                     g["lr"] *= LEARNING_RATE_DROP
+    if update % VALIDATE_EVERY:
+        check()  # the updates since the last check count too
     seconds = time.monotonic() - started
     net.load_state_dict(best_state)
     net = into_plug_in(net, gain, u, target.astype(np.float32), layout, fs, batch)
