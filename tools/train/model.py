@@ -5,6 +5,8 @@ import json
 import numpy as np
 import torch
 
+import atomic_write
+
 HIDDEN = 40
 PRE_EMPHASIS = 0.85
 
@@ -36,11 +38,19 @@ class SimpleRNN(torch.nn.Module):
         return self.lin(h) + x, state
 
 
-def save_document(net, path):
+def save_document(net, path, sample_rate=None, name=None):
+    """Writes the model document; the rate the model was trained at and a name are recorded when
+    given (the plug-in reads neither). A failure never leaves half a document."""
+    model_data = dict(MODEL_DATA)
+    if sample_rate is not None:
+        model_data["sample_rate"] = sample_rate
+    if name is not None:
+        model_data["name"] = name
     state = {k: v.detach().cpu().float().tolist() for k, v in net.state_dict().items()}
-    document = {"model_data": MODEL_DATA, "state_dict": state}
-    with open(path, "w") as f:
-        json.dump(document, f)
+    document = {"model_data": model_data, "state_dict": state}
+    with atomic_write.replacing(path) as temporary:
+        with open(temporary, "w") as f:
+            json.dump(document, f)
 
 
 def load_document(path):
@@ -80,10 +90,29 @@ def run(net, x):
     return y.squeeze(-1).numpy()
 
 
+def esr_both(target, output):
+    """The two error-to-signal ratios the models are judged by: with pre-emphasis, which weighs
+    the error as it is heard, and plain."""
+    pre = esr(pre_emphasise(np.asarray(target)), pre_emphasise(np.asarray(output, dtype=np.float64)))
+    return {"esr_pre_emphasis": pre, "esr_plain": esr(target, output)}
+
+
 def evaluate(net, x, target):
-    y = run(net, x)
-    return {"esr_pre_emphasis": esr(pre_emphasise(target), pre_emphasise(y.astype(np.float64))),
-            "esr_plain": esr(target, y)}
+    return esr_both(target, run(net, x))
+
+
+def train_step(net, opt, x, target, state=None):
+    """One update of truncated back-propagation through time over a chunk (batch x samples x 1),
+    starting from the state the previous chunk left. Returns the loss and the state to carry on
+    with, cut from the graph."""
+    out, state = net(x, state)
+    state = tuple(t.detach() for t in state)
+    loss = esr_loss(target.transpose(1, 2), out.transpose(1, 2))
+    opt.zero_grad()
+    loss.backward()
+    torch.nn.utils.clip_grad_norm_(net.parameters(), 1.0)
+    opt.step()
+    return loss.item(), state
 
 
 PASS_THROUGH_SLOPE = 0.15  # small enough that tanh(tanh(w x)) stays close to w x
@@ -133,7 +162,7 @@ def _make_copy_unit(net, j, slope, source=None):
 
 
 @torch.no_grad()
-def fold_output_gain(net, gain, x):
+def fold_output_gain(net, gain, x, input_scale=1.0):
     """Turns a model of the machine without its output stage into a starting point
     for the machine with it: gain * (lin(h) + x) = (gain * lin(h) + (gain - 1) x) + x.
 
@@ -141,12 +170,18 @@ def fold_output_gain(net, gain, x):
     the output over x is rebuilt as a pass-through (input and output gates open,
     forget gate shut, cell candidate tanh(w x)) that supplies (gain - 1) x. Scaling
     the dense layer alone leaves the (gain - 1) x term to be learnt from scratch.
+
+    With an input_scale s the result also reads its input s times as large: the input
+    weights are divided by s, and the pass-through supplies (gain - s) x, since
+    gain * (lin(h) + x) = (gain * lin(h) + (gain - s) x) + s x. vexo-train learns a
+    captured machine at the level it was played and moves it to the plug-in's drive so.
     """
     j = _free_unit(net, x)
     _make_copy_unit(net, j, PASS_THROUGH_SLOPE)
     net.lin.weight.mul_(gain)
     net.lin.bias.mul_(gain)
-    net.lin.weight[0, j] = (gain - 1.0) / PASS_THROUGH_SLOPE
+    net.lin.weight[0, j] = (gain - input_scale) / PASS_THROUGH_SLOPE
+    net.rec.weight_ih_l0.div_(input_scale)
     return j
 
 

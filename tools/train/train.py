@@ -125,14 +125,8 @@ def main():
             for g in opt.param_groups:
                 g["lr"] = learning_rate(a.lr, update, a.updates, a.warmup)
             s = slice(c * a.chunk, (c + 1) * a.chunk)
-            out, state = net(xb[:, s], state)
-            state = tuple(t.detach() for t in state)
-            loss = model.esr_loss(yb[:, s].transpose(1, 2), out.transpose(1, 2))
-            opt.zero_grad()
-            loss.backward()
-            torch.nn.utils.clip_grad_norm_(net.parameters(), 1.0)
-            opt.step()
-            running.append(loss.item())
+            loss, state = model.train_step(net, opt, xb[:, s], yb[:, s], state)
+            running.append(loss)
             update += 1
             if update % a.validate_every == 0 or update == a.updates:
                 v = model.evaluate(net, x_val, y_val)
