@@ -35,14 +35,14 @@ LOW_PASS_Q = 1.5
 CLIP_SLOPE = 1.6
 NOISE_DBFS = -80.0
 
-# The held-out ESR a budget of TRAINING_MINUTES reaches on this machine. Measured here (2 cores,
-# another build running): 0.0021 to 0.0046 over five seeds; the bound leaves room for a
-# slower machine, which gets fewer updates in the same time.
+# The held-out ESR a budget of TRAINING_MINUTES reaches on this machine. Measured on the project
+# machine (2 cores shared with other work): 0.0028 to 0.0095 over four seeds, with 220 to 300
+# updates in the time; the bound leaves room for a slower machine, which gets fewer updates.
 TRAINING_MINUTES = 2.0
 HELD_OUT_ESR_BOUND = 0.02
 # vexo-render with the captured model at the default settings (Dry Mix 100) against the machine
-# itself, 2 samples late as the dry path is, above 500 Hz: measured 0.001 to 0.00X. The rest is
-# the model's error and the plug-in's tone low-pass at 20 kHz.
+# itself, 2 samples late as the dry path is, above 500 Hz: measured 0.0009 to 0.0019 with the
+# models of those four seeds. The rest is the model's error and the plug-in's tone low-pass.
 RENDERED_ESR_ABOVE_HZ = 500.0
 RENDERED_ESR_BOUND = 0.01
 DRY_MIX_DIP_DB = 1.5
@@ -260,6 +260,25 @@ class BadPairs(unittest.TestCase, ProblemChecks):
                 # A short budget, so that a pair wrongly let through costs a minute, not ten.
                 result = self.scratch.run(VEXO_TRAIN, capture, recording, "-o", "m.json", "--minutes", "1")
                 self.assertRefused(self.scratch, result, phrase, before)
+
+
+    def test_clocks_that_drift_apart_are_warned_of_and_followed(self):
+        # The recorder's clock runs 20 ppm slow against the player's: the recording stretches.
+        stretch = 20e-6
+        n = len(self.capture)
+        heard = np.interp(np.arange(int(n * (1 + stretch))) / (1 + stretch), np.arange(n), self.capture)
+        wavfile.write(self.scratch.path("drifted.wav"), RATE,
+                      synthetic_machine(heard, RATE).astype(np.float32))
+        result = self.scratch.run(VEXO_TRAIN, "capture.wav", "drifted.wav", "-o", "drifted.json",
+                                  "--updates", "0")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        found = re.search(r"warning: the two alignment marks disagree by ([-+0-9.]+) samples "
+                          r"\(([-+0-9.]+) ppm\)", result.stderr)
+        self.assertIsNotNone(found, result.stderr)
+        # The marks' centres lie 0.75 s and 0.75 s + 2:09.4 into the signal.
+        marks_apart = 129.4 * RATE
+        self.assertAlmostEqual(float(found.group(1)), stretch * marks_apart, delta=0.2)
+        self.assertAlmostEqual(float(found.group(2)), 1e6 * stretch, delta=0.1)
 
 
 class SyntheticMachine(unittest.TestCase):

@@ -97,15 +97,14 @@ def minutes_and_seconds(seconds):
     return f"{seconds // 60}:{seconds % 60:02d}"
 
 
-def rating(result):
-    """The ESRs in plain words, against the bar the built-in models meet (see fit.score)."""
-    import fit
-    s = fit.score(result)
-    if s <= 1.0:
+def rating(score):
+    """The ESRs in plain words, from their score against the bar the built-in models meet
+    (fit.score: 1 is on the bar)."""
+    if score <= 1.0:
         return "excellent: as close to the machine as Vexo's built-in models are to theirs"
-    if s <= 3.0:
+    if score <= 3.0:
         return "good: close to the machine; small differences on loud or bright material"
-    if s <= 10.0:
+    if score <= 10.0:
         return ("fair: the machine's character is there, but differences are audible side by "
                 "side; a longer --minutes may help")
     return ("poor: the model misses much of the machine; check the recording's level and noise, "
@@ -122,13 +121,14 @@ class Progress:
 
     def __call__(self, update, current, best, started):
         now = time.monotonic()
-        if self.updates is not None:
-            per_update = (now - started) / update if update else None
-            left = f"{minutes_and_seconds((self.updates - update) * per_update)} left" if per_update else ""
-        else:
+        if self.updates is None:
             left = f"at most {minutes_and_seconds(self.deadline - now)} left"
-        line = (f"training: update {update}, ESR {current['esr_plain']:.5f} "
-                f"(best {best['esr_plain']:.5f}, pre-emphasised {best['esr_pre_emphasis']:.4f}), {left}")
+        elif update:
+            left = f"{minutes_and_seconds((self.updates - update) * (now - started) / update)} left"
+        else:
+            left = f"{self.updates} updates to go"
+        line = (f"training: update {update}, ESR now {current['esr_plain']:.5f}, best "
+                f"{best['esr_plain']:.5f} (pre-emphasised {best['esr_pre_emphasis']:.4f}); {left}")
         if self.terminal:
             print("\r" + line + "\033[K", end="", file=sys.stderr, flush=True)
         else:
@@ -175,7 +175,7 @@ def main(argv):
     xs, ts = fit.windows(x, target.astype("float32"), checked.layout["held out"], fs)
     held_out = fit.evaluate(net, xs, ts, keep_output=True)
     seconds_held_out = xs.shape[0] * fit.WINDOW_SECONDS
-    words = rating(held_out)
+    words = rating(fit.score(held_out))
     esr_line = (f"ESR {held_out['esr_plain']:.5f} (pre-emphasised {held_out['esr_pre_emphasis']:.4f}) "
                 f"on {seconds_held_out:g} s of held-out material: {words}")
     train_line = (f"{summary['updates']} updates in {minutes_and_seconds(summary['seconds'])}, {stop}; "
