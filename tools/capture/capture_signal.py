@@ -4,7 +4,9 @@ Everything is defined in seconds, hertz and dBFS, and every random part has a fi
 signal at a given rate is always the same and vexo-train can make it again to check a capture
 file and to find its parts. It starts and ends with an alignment mark, a burst of band-limited
 noise that nothing else in the signal resembles, so that a recording can be lined up with it
-exactly, and a drifting clock shows as two marks that disagree.
+exactly, and a drifting clock shows as two marks that disagree. vexo-train refuses a capture
+file that is not the signal this code makes: a capture made before the signal changed is
+refused rather than misread.
 
 Between the marks: a section to train on (near-silence, sweeps, noise at several levels,
 transients, musical material, a slow crescendo), then two sections of fresh material the
@@ -17,9 +19,6 @@ import numpy as np
 from scipy import signal
 
 import signals
-
-# Bump when the signal changes: vexo-train refuses captures of another version.
-VERSION = 1
 
 LOWEST_RATE = 22050
 HIGHEST_RATE = 192000
@@ -195,8 +194,7 @@ def fresh_material(fs, seconds, seed):
 class Layout:
     """Where each part lies in the signal, in samples: (start, stop) pairs."""
 
-    def __init__(self, fs, parts):
-        self.rate = fs
+    def __init__(self, parts):
         position = 0
         self.spans = {}
         for name, pieces in parts:
@@ -230,7 +228,7 @@ def make(fs):
     """The capture signal at rate fs (float64, mono) and its layout."""
     parts = _parts(fs)
     x = np.concatenate([p for _, pieces in parts for p in pieces])
-    return x, Layout(fs, parts)
+    return x, Layout(parts)
 
 
 def check_rate(fs):

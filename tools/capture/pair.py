@@ -62,17 +62,16 @@ class Alignment:
 
 
 class Pair:
-    """A checked capture and recording: the signal, the recording's chosen channel, its
-    alignment, and notes for the user."""
+    """A checked capture and recording: the signal and its layout, the recording's chosen
+    channel, its alignment, and notes for the user."""
 
-    def __init__(self, rate, capture, layout, recording, alignment, notes, channel_name):
+    def __init__(self, rate, capture, layout, recording, alignment, notes):
         self.rate = rate
         self.capture = capture
         self.layout = layout
         self.recording = recording
         self.alignment = alignment
         self.notes = notes
-        self.channel_name = channel_name
 
     def lined_up(self, delay, start=0, stop=None):
         """Samples start to stop of the recording on the signal's time line, turned the right way
@@ -262,7 +261,7 @@ def check(capture_path, recording_path, channel=None):
                      f"({alignment.drift_ppm:+.1f} ppm): the machine's clock and the recorder's drifted "
                      f"apart; the recording is lined up along its length from both marks")
 
-    pair = Pair(fs, capture, layout, recording, alignment, notes, channel_name)
+    pair = Pair(fs, capture, layout, recording, alignment, notes)
     a, b = layout["training"]
     lined_up = pair.lined_up(0.0, a, b)
     body = float(np.dot(capture[a:b], lined_up) / math.sqrt(np.dot(capture[a:b], capture[a:b])

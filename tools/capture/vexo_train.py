@@ -48,7 +48,8 @@ def parse(argv):
                    help="the model document to write (default: RECORDING's name with .json)")
     p.add_argument("--name", help="the model's name, kept in the document (default: MODEL's name)")
     p.add_argument("--minutes", default=str(DEFAULT_MINUTES), metavar="M",
-                   help=f"time budget in minutes, all of it included (default {DEFAULT_MINUTES:g})")
+                   help=f"time budget in minutes from the start; the closing report adds "
+                        f"seconds (default {DEFAULT_MINUTES:g})")
     p.add_argument("--updates", metavar="N",
                    help="train exactly N updates instead, whatever the time: a run with the same "
                         "seed and N gives the same document")
