@@ -112,19 +112,24 @@ TEST (FaultyInput, LoudestPlayableInputStaysFiniteThroughTheWholeChain)
         {
             SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (channels) + " channel(s)");
 
-            ProcessorHarness host (rate, blockSize, channels);
+            // Both trims and the drive at their top, the gain ramps at their targets first.
+            const auto render = [rate, channels] (bool withFault)
+            {
+                ProcessorHarness host (rate, blockSize, channels);
 
-            for (const auto* id : { "intrimKnob", "outtrimKnob", "driveKnob" })
-                parameter (*host.processor, id).setValueNotifyingHost (1.0f);
+                for (const auto* id : { "intrimKnob", "outtrimKnob", "driveKnob" })
+                    parameter (*host.processor, id).setValueNotifyingHost (1.0f);
 
-            host.prepare();
+                host.prepare();
+                auto lead = host.sine ((int) rate, 330.0, 0.3f);
+                host.processInBlocks (lead, blockSize);
 
-            // The gain ramps reach their targets first.
-            auto lead = host.sine ((int) rate, 330.0, 0.3f);
-            host.processInBlocks (lead, blockSize);
+                auto signal = programme (host, vexo::largestInputMagnitude, withFault);
+                host.processInBlocks (signal, blockSize);
+                return signal;
+            };
 
-            auto signal = programme (host, vexo::largestInputMagnitude, true);
-            host.processInBlocks (signal, blockSize);
+            const auto signal = render (true);
 
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < signal.getNumSamples(); ++i)
@@ -132,17 +137,7 @@ TEST (FaultyInput, LoudestPlayableInputStaysFiniteThroughTheWholeChain)
 
             // Limited where it enters the model, as an analogue input stage would, but played: the
             // output differs from what silence in its place gives.
-            ProcessorHarness quiet (rate, blockSize, channels);
-
-            for (const auto* id : { "intrimKnob", "outtrimKnob", "driveKnob" })
-                parameter (*quiet.processor, id).setValueNotifyingHost (1.0f);
-
-            quiet.prepare();
-            auto quietLead = quiet.sine ((int) rate, 330.0, 0.3f);
-            quiet.processInBlocks (quietLead, blockSize);
-            auto silenceInPlace = programme (quiet, vexo::largestInputMagnitude, false);
-            quiet.processInBlocks (silenceInPlace, blockSize);
-
+            const auto silenceInPlace = render (false);
             auto difference = 0.0f;
 
             for (int i = burstStart; i < burstStart + burstLength + 64; ++i)
