@@ -507,8 +507,10 @@ class ModelChoice(Case):
     def test_model_for_each_rate(self):
         s = self.scratch
         cases = [(44100, "S950_44.json"), (48000, "S950_48.json"), (88200, "S950_88.json"),
-                 (96000, "S950_96.json"), (192000, "SP1200_192.json"), (22050, "SP1200_192.json"),
-                 (176400, "SP1200_192.json")]
+                 (96000, "S950_96.json"), (192000, "SP1200_192.json"),
+                 (22050, "S950_44.json, resampled 22050 -> 44100 Hz"),
+                 (8000, "S950_44.json, resampled 8000 -> 44100 Hz"),
+                 (176400, "S950_96.json, resampled 176400 -> 96000 Hz")]
 
         for rate, document in cases:
             with self.subTest(rate=rate):
@@ -518,6 +520,15 @@ class ModelChoice(Case):
 
         result = self.render_ok("--rate", "44100", "-o", s.path("demo.wav"))
         self.assertEqual(summary_field(result.stdout, "model"), "S950_44.json")
+
+        # A batch counts the files per model and per resampling.
+        batch = s.path("batch")
+        os.makedirs(batch)
+        for name, rate in (("a.wav", 22050), ("b.wav", 44100), ("c.wav", 22050)):
+            write_pcm(os.path.join(batch, name), test_signal(rate, 0.05, 2), rate)
+        result = self.render_ok(batch, "-o", s.path("batch-out") + "/")
+        self.assertEqual(summary_field(result.stdout, "model"),
+                         "S950_44.json (1 file); S950_44.json, resampled 22050 -> 44100 Hz (2 files)")
 
     def test_model_document_replaces_the_embedded_ones(self):
         s = self.scratch

@@ -141,9 +141,12 @@ namespace vexo::render
         if (slot < 0)
             return "none (not prepared)";
 
-        if (customModel.isNotEmpty())
-            return customModel;
+        const auto name = customModel.isNotEmpty() ? customModel : juce::String (ModelBank::documents[(size_t) slot].fileName);
 
-        return ModelBank::documents[(size_t) slot].fileName;
+        if (! processor.getSignalChain().isResamplingModels())
+            return name;
+
+        return name + ", resampled " + juce::String (juce::roundToInt (processor.getSampleRate())) + " -> "
+               + juce::String (juce::roundToInt (ModelBank::documents[(size_t) slot].sampleRate)) + " Hz";
     }
 } // namespace vexo::render
