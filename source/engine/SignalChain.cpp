@@ -47,8 +47,7 @@ namespace vexo
         reducedRateInUse = std::numeric_limits<double>::quiet_NaN();
 
         models.selectForPreparation (sampleRate);
-        const auto& document = models.getActiveDocument();
-        modelRate.prepare (sampleRate, document.sampleRate, document.lagSamples, blockSize, numChannels);
+        modelRate.prepare (sampleRate, models.getActiveModelRate(), models.getActiveModelLag(), blockSize, numChannels);
         resampledDryDelay.prepare (modelRate.getLatencySamples(), numChannels);
 
         antiAliasState = {};

@@ -62,8 +62,10 @@ namespace vexo
                 bank[slot] = parsed[slot];
     }
 
-    void ModelBank::useEverywhere (const MachineModel& modelToUse)
+    void ModelBank::useEverywhere (const MachineModel& modelToUse, double modelRate)
     {
+        userModelRate = modelRate;
+
         for (auto& bank : banks)
             for (auto& slot : bank)
                 slot = modelToUse;

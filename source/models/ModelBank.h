@@ -44,9 +44,10 @@ namespace vexo
         /** Parses each embedded document once and gives both channels a copy. No pair is chosen yet. */
         ModelBank();
 
-        /** Puts `model` in every slot of both channels, so whatever rate is chosen runs it. Choose a
-            pair again afterwards. [message thread, while not processing] */
-        void useEverywhere (const MachineModel& model);
+        /** Puts `model` in every slot of both channels, so whatever rate is chosen runs it, at
+            `modelRate` (resampled where the host's differs) or, when 0, at the rate of each slot it
+            replaces. Choose a pair again afterwards. [message thread, while not processing] */
+        void useEverywhere (const MachineModel& model, double modelRate = 0.0);
 
         /** The slot that serves a host rate: the rate's own document, else the S950 document
             nearest in rate (by ratio), which then runs at its own rate through a resampler. The
@@ -69,6 +70,11 @@ namespace vexo
         /** The document of the chosen pair; call only when isReady(). */
         const Document& getActiveDocument() const noexcept { return documents[(size_t) activeSlot]; }
 
+        /** The rate the chosen pair runs at, and how late its filters put the processed path there
+            (in its samples); call only when isReady(). */
+        double getActiveModelRate() const noexcept { return userModelRate > 0.0 ? userModelRate : getActiveDocument().sampleRate; }
+        double getActiveModelLag() const noexcept { return userModelRate > 0.0 ? 0.0 : getActiveDocument().lagSamples; }
+
         /** The chosen model of a channel (0 or 1); nullptr before the first choice. */
         MachineModel* active (int channel) noexcept;
 
@@ -88,6 +94,7 @@ namespace vexo
         std::array<std::array<MachineModel, documents.size()>, 2> banks;
         std::atomic<int> faultCount{ 0 };
         int activeSlot = -1;
+        double userModelRate = 0.0;
         bool pairUsesDrive = false;
     };
 } // namespace vexo

@@ -109,7 +109,13 @@ namespace vexo::render
         ProcessorSetup setup;
 
         if (options.model)
+        {
             setup.model = readModelDocument (*options.model);
+
+            if (setup.model->trainedRate <= 0.0)
+                warn ("warning: " + options.model->getFileName() + " does not say the rate it was trained at (\"sample_rate\" in \"model_data\"): "
+                      + juce::String (juce::roundToInt (MachineModel::assumedTrainedRate)) + " Hz assumed");
+        }
 
         if (options.preset)
             setup.preset = readPreset (*options.preset);
@@ -121,7 +127,7 @@ namespace vexo::render
     void ProcessorSetup::applyTo (VexoProcessor& processor) const
     {
         if (model != nullptr)
-            processor.getModels().useEverywhere (*model);
+            processor.getModels().useEverywhere (*model, model->trainedRate > 0.0 ? model->trainedRate : MachineModel::assumedTrainedRate);
 
         if (preset)
             processor.setStateInformation (preset->getData(), (int) preset->getSize());
@@ -147,6 +153,6 @@ namespace vexo::render
             return name;
 
         return name + ", resampled " + juce::String (juce::roundToInt (processor.getSampleRate())) + " -> "
-               + juce::String (juce::roundToInt (ModelBank::documents[(size_t) slot].sampleRate)) + " Hz";
+               + juce::String (juce::roundToInt (processor.getModels().getActiveModelRate())) + " Hz";
     }
 } // namespace vexo::render
