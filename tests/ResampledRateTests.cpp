@@ -228,6 +228,45 @@ TEST (Resampler, RoundTripGivesTheBandBackExactlyAsLateAsItsLatency)
     }
 }
 
+TEST (Resampler, ARestartMidStreamLandsOnTheGridOfAStreamThatRanFromTheStart)
+{
+    // A model that starts to play mid-stream meets the same model-rate samples as one that had
+    // played all along: once the filters have filled, the two round trips agree to the bit.
+    for (const auto& rates : resampledRates)
+    {
+        SCOPED_TRACE (juce::String (rates.host) + " Hz through " + juce::String (rates.model) + " Hz");
+        constexpr int blockSize = 256;
+        const auto input = bandLimitedNoise (rates.host, 0.4 * std::min (rates.host, rates.model), (size_t) (0.2 * rates.host), 0.3f);
+
+        ModelRateConverter fromStart, restarted;
+        fromStart.prepare (rates.host, rates.model, 0.0, blockSize, 1);
+        restarted.prepare (rates.host, rates.model, 0.0, blockSize, 1);
+
+        const auto restartBlock = 7;
+        const auto identity = [] (juce::AudioBuffer<float>&) {};
+        juce::AudioBuffer<float> a (1, blockSize), b (1, blockSize);
+        float largest = 0.0f;
+
+        for (int block = 0; (block + 1) * blockSize <= (int) input.size(); ++block)
+        {
+            a.copyFrom (0, 0, input.data() + block * blockSize, blockSize);
+            b.copyFrom (0, 0, input.data() + block * blockSize, blockSize);
+
+            if (block == restartBlock)
+                restarted.restartAt ((juce::int64) block * blockSize);
+
+            fromStart.process (a, identity);
+            restarted.process (b, identity);
+
+            if (block > restartBlock + 2 + fromStart.getLatencySamples() / blockSize)
+                for (int i = 0; i < blockSize; ++i)
+                    largest = std::max (largest, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+        }
+
+        EXPECT_EQ (largest, 0.0f);
+    }
+}
+
 TEST (Resampler, NothingAboveTheLowerNyquistFoldsBack)
 {
     // Tones just above the lower rate's Nyquist frequency, where the filter must already be 90 dB

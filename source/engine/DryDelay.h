@@ -2,29 +2,34 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace vexo
 {
-    /** The dry path's delay when the processed path takes longer than two samples (a model run at
-        its own rate through a resampler): a whole number of samples per channel, a block at a time.
-        Sized in prepare. */
+    /** The dry path's delay beyond the two samples of a model at the host's rate: a whole number of
+        samples per channel, a block at a time, up to a length sized in prepare. It remembers the
+        input whatever the delay, so a change of delay (a model at another rate starting to play)
+        picks up the same stream with no gap. */
     class DryDelay
     {
     public:
         /** [message thread, while not processing] */
-        void prepare (int delaySamples, int numChannels)
+        void prepare (int longestDelaySamples, int numChannels)
         {
-            delay = juce::jmax (0, delaySamples);
-            mask = juce::nextPowerOfTwo (delay + 1) - 1;
+            mask = juce::nextPowerOfTwo (juce::jmax (0, longestDelaySamples) + 1) - 1;
             rings.assign ((size_t) juce::jmax (1, numChannels), std::vector<float> ((size_t) mask + 1, 0.0f));
             writeIndex = 0;
         }
 
-        /** Delays the first channels of `buffer` in place. [audio thread] */
-        void process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+        int getLongestDelay() const noexcept { return mask; }
+
+        /** Delays the first channels of `buffer` by `delaySamples` (0: passes them as they are) in
+            place. [audio thread] */
+        void process (juce::AudioBuffer<float>& buffer, int numSamples, int delaySamples) noexcept
         {
             const auto channels = juce::jmin (buffer.getNumChannels(), (int) rings.size());
+            const auto delay = juce::jlimit (0, mask, delaySamples);
 
             for (int c = 0; c < channels; ++c)
             {
@@ -45,7 +50,6 @@ namespace vexo
 
     private:
         std::vector<std::vector<float>> rings;
-        int delay = 0;
         int mask = 0;
         int writeIndex = 0;
     };

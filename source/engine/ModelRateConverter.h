@@ -32,6 +32,15 @@ namespace vexo
 
         bool isActive() const noexcept { return active; }
 
+        /** The longest round trip any model rate a document may state could take at `hostRate`. */
+        static int longestLatencyAt (double hostRate);
+
+        /** Puts both conversions at rest, to go on from the host's sample `hostSample` after
+            preparation on the same grid of model samples as a stream that ran from the start, so
+            a model that starts playing mid-stream sounds as it would had it played all along.
+            [audio thread] */
+        void restartAt (juce::int64 hostSample) noexcept;
+
         /** The host samples by which the processed path lands after the input; 0 when inactive. */
         int getLatencySamples() const noexcept { return latency; }
 
@@ -63,8 +72,13 @@ namespace vexo
         }
 
     private:
+        /** The delay the round trip from `host` to `model` and back needs, in host samples. */
+        static int roundTripDelay (int host, int model);
+
         std::array<Resampler, 2> toModel, fromModel;
         juce::AudioBuffer<float> modelRateBuffer;
+        juce::int64 hostHz = 0, modelHz = 0;
+        int delay = 0;
         int latency = 0;
         bool active = false;
     };

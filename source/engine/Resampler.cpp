@@ -93,14 +93,28 @@ namespace vexo
                 table[(size_t) p * (size_t) taps + (size_t) j] = (float) (row[(size_t) j] / sum);
         }
 
-        // Silence before the first input, back to the first tap of the first output.
-        const auto whole = (int) std::floor (firstOutputPosition);
-        const auto leadingSilence = std::max (0, halfSpan - 1 - whole);
-        phase = (int) std::lround ((firstOutputPosition - whole) * numPhases) % numPhases;
-        centre = whole + leadingSilence;
+        // Room for the silence before the first input (back to the first tap of the first output,
+        // one sample more for a restart), the filter and two pushes.
+        const auto mostSilence = std::max (0, halfSpan - (int) std::floor (firstOutputPosition)) + 1;
+        history.assign ((size_t) (mostSilence + 2 * (taps + maximumPush) + tapGroup), 0.0f);
+        restart (firstOutputPosition);
+    }
 
-        history.assign ((size_t) (leadingSilence + 2 * (taps + maximumPush) + tapGroup), 0.0f);
+    void Resampler::restart (double firstOutputPosition) noexcept
+    {
+        const auto whole = (int) std::floor (firstOutputPosition);
+        leadingSilence = std::max (0, halfSpan - 1 - whole);
+        startPhase = (int) std::lround ((firstOutputPosition - whole) * numPhases) % numPhases;
+        startCentre = whole + leadingSilence;
+        reset();
+    }
+
+    void Resampler::reset() noexcept
+    {
+        std::fill (history.begin(), history.end(), 0.0f);
         numValid = leadingSilence;
+        centre = startCentre;
+        phase = startPhase;
     }
 
     void Resampler::push (const float* input, int numSamples) noexcept

@@ -39,6 +39,13 @@ namespace vexo
             [message thread, while not processing] */
         void prepare (int inputRate, int outputRate, double firstOutputPosition, int maximumPush);
 
+        /** Puts the stream back at rest, as prepare left it. [audio thread] */
+        void reset() noexcept;
+
+        /** Puts the stream at rest with its first output at another position, at most one input
+            sample earlier than the one prepare was given. [audio thread] */
+        void restart (double firstOutputPosition) noexcept;
+
         /** Appends input samples. [audio thread] */
         void push (const float* input, int numSamples) noexcept;
 
@@ -64,6 +71,11 @@ namespace vexo
         /** The next output's position: input sample `centre` plus `phase` / numPhases. */
         int centre = 0;
         int phase = 0;
+
+        /** Where prepare put the stream. */
+        int startCentre = 0;
+        int startPhase = 0;
+        int leadingSilence = 0;
 
         /** Each output advances the position by step / numPhases input samples. */
         int step = 1;

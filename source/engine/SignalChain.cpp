@@ -33,6 +33,81 @@ namespace vexo
     SignalChain::SignalChain (ModelBank& modelsToUse)
         : models (modelsToUse)
     {
+        modelChangeGain.jumpTo (1.0f);
+    }
+
+    SignalChain::~SignalChain()
+    {
+        delete incomingVoice.exchange (nullptr);
+        delete retiredVoice.exchange (nullptr);
+        delete activeUserVoice;
+    }
+
+    void SignalChain::playUserModel (std::unique_ptr<UserModelVoice> voice)
+    {
+        collectRetiredVoice();
+
+        if (preparedRate > 0.0)
+            voice->voice.prepare (preparedRate, preparedBlockSize, preparedChannels);
+
+        builtInRequested.store (false, std::memory_order_release);
+        delete incomingVoice.exchange (voice.release(), std::memory_order_acq_rel); // one the audio thread never took
+    }
+
+    void SignalChain::playBuiltInModels()
+    {
+        collectRetiredVoice();
+        delete incomingVoice.exchange (nullptr, std::memory_order_acq_rel);
+        builtInRequested.store (true, std::memory_order_release);
+    }
+
+    void SignalChain::collectRetiredVoice()
+    {
+        delete retiredVoice.exchange (nullptr, std::memory_order_acq_rel);
+    }
+
+    void SignalChain::advanceModelChange() noexcept
+    {
+        const auto requested = [this]
+        { return incomingVoice.load (std::memory_order_acquire) != nullptr || builtInRequested.load (std::memory_order_acquire); };
+
+        switch (modelChange)
+        {
+            case ModelChange::none:
+                // One change at a time: the voice left by the last must have been collected.
+                if (requested() && retiredVoice.load (std::memory_order_acquire) == nullptr)
+                {
+                    modelChange = ModelChange::fadingOut;
+                    modelChangeGain.setTarget (0.0f);
+                }
+                break;
+
+            case ModelChange::fadingOut:
+                if (! modelChangeGain.isRamping())
+                {
+                    auto* next = incomingVoice.exchange (nullptr, std::memory_order_acq_rel);
+                    const auto toBuiltIn = builtInRequested.exchange (false, std::memory_order_acq_rel);
+
+                    if (next != nullptr || (toBuiltIn && activeUserVoice != nullptr))
+                    {
+                        retiredVoice.store (activeUserVoice, std::memory_order_release);
+                        activeUserVoice = next;
+
+                        activeVoice = next != nullptr ? &next->voice : &builtInVoice;
+                        activeVoice->restartAt (samplesSincePreparation);
+                        latencyInUse.store (activeVoice->getLatencySamples(), std::memory_order_relaxed);
+                    }
+
+                    modelChange = ModelChange::fadingIn;
+                    modelChangeGain.setTarget (1.0f);
+                }
+                break;
+
+            case ModelChange::fadingIn:
+                if (! modelChangeGain.isRamping())
+                    modelChange = ModelChange::none;
+                break;
+        }
     }
 
     void SignalChain::prepare (double sampleRate, int maximumBlockSize, int numChannels)
@@ -46,9 +121,36 @@ namespace vexo
 
         reducedRateInUse = std::numeric_limits<double>::quiet_NaN();
 
-        models.selectForPreparation (sampleRate);
-        modelRate.prepare (sampleRate, models.getActiveModelRate(), models.getActiveModelLag(), blockSize, numChannels);
-        resampledDryDelay.prepare (modelRate.getLatencySamples(), numChannels);
+        // Nothing is processing: a change of models waiting to happen happens now.
+        if (auto* next = incomingVoice.exchange (nullptr))
+        {
+            delete activeUserVoice;
+            activeUserVoice = next;
+        }
+        else if (builtInRequested.load())
+        {
+            delete activeUserVoice;
+            activeUserVoice = nullptr;
+        }
+
+        builtInRequested.store (false);
+        collectRetiredVoice();
+        modelChange = ModelChange::none;
+        modelChangeGain.reset (sampleRate, modelChangeFadeSeconds);
+        modelChangeGain.jumpTo (1.0f);
+
+        samplesSincePreparation = 0;
+        preparedRate = sampleRate;
+        preparedBlockSize = blockSize;
+        preparedChannels = numChannels;
+        builtInVoice.prepare (sampleRate, blockSize, numChannels);
+        dryDelay.prepare (ModelRateConverter::longestLatencyAt (sampleRate) - TwoSampleDelay::length, numChannels);
+
+        if (activeUserVoice != nullptr)
+            activeUserVoice->voice.prepare (sampleRate, blockSize, numChannels);
+
+        activeVoice = activeUserVoice != nullptr ? &activeUserVoice->voice : &builtInVoice;
+        latencyInUse.store (activeVoice->getLatencySamples());
 
         antiAliasState = {};
         lowPassState = {};
@@ -71,11 +173,6 @@ namespace vexo
             dryBuffer.setSize (numChannels, blockSize);
 
         startupFadeBlocks = startupFadeLength;
-    }
-
-    int SignalChain::getLatencySamples() const noexcept
-    {
-        return modelRate.isActive() ? modelRate.getLatencySamples() : TwoSampleDelay::length;
     }
 
     void SignalChain::tuneFilters (double sampleRate, float lowPassHz, float highPassHz, float antiAliasHz) noexcept
@@ -167,12 +264,14 @@ namespace vexo
             startupFadeBlocks = 0;
         }
 
+        advanceModelChange();
+        samplesSincePreparation += n;
         setTargets (settings);
         driveFollower = driveGain;
         auto* const* channels = buffer.getArrayOfWritePointers();
 
-        // A resampled model's longer delay is applied to the whole dry block after the pass.
-        const auto numDelayed = modelRate.isActive() ? 0 : juce::jmin (numInputs, numOutputs);
+        auto& voice = *activeVoice;
+        const auto numDelayed = juce::jmin (numInputs, numOutputs);
 
         for (int start = 0; start < n; start += gainRunLength)
         {
@@ -186,16 +285,10 @@ namespace vexo
                 processBeforeModel<1> (channels, start, length, numDelayed, settings.foldToMono, gains);
         }
 
-        if (modelRate.isActive())
-        {
-            resampledDryDelay.process (dryBuffer, n);
-            modelRate.process (buffer, [this, &settings] (juce::AudioBuffer<float>& atModelRate)
-                               { models.process (atModelRate, settings.drive); });
-        }
-        else
-        {
-            models.process (buffer, settings.drive);
-        }
+        // The dry path is 2 samples late from the pass above; a resampled model's round trip takes
+        // longer, and the rest of it is made up here.
+        dryDelay.process (dryBuffer, n, latencyInUse.load (std::memory_order_relaxed) - TwoSampleDelay::length);
+        voice.process (buffer, settings.drive);
 
         const auto fading = startupFadeBlocks > 0;
 
@@ -213,7 +306,8 @@ namespace vexo
             const OutputGains gains{ nextAutoGainRun (length),
                 wetGain.nextRun (gainScratch[3].data(), length),
                 dryGain.nextRun (gainScratch[4].data(), length),
-                outputTrimGain.nextRun (gainScratch[5].data(), length) };
+                outputTrimGain.nextRun (gainScratch[5].data(), length),
+                modelChangeGain.nextRun (gainScratch[7].data(), length) };
 
             if (numOutputs == 2)
                 fading ? processAfterModel<2, true> (channels, start, length, gains) : processAfterModel<2, false> (channels, start, length, gains);
@@ -311,7 +405,7 @@ namespace vexo
 
                 y = (y * gains.autoGain[g]) * gains.wet[g];
                 y = high.process (low.process (y, lowState[(size_t) c]), highState[(size_t) c]);
-                y = (y + dry[(size_t) c][i] * gains.dry[g]) * gains.outputTrim[g];
+                y = ((y + dry[(size_t) c][i] * gains.dry[g]) * gains.outputTrim[g]) * gains.modelChange[g];
                 channels[c][i] = y;
 
                 // The meters' law is twice the peak: the strip is full from -6 dBFS up, which the

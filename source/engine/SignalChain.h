@@ -3,7 +3,7 @@
 #include "engine/DryDelay.h"
 #include "engine/FilterSections.h"
 #include "engine/GainRamp.h"
-#include "engine/ModelRateConverter.h"
+#include "engine/ModelVoice.h"
 #include "engine/OutputMeters.h"
 #include "engine/SampleReducer.h"
 #include "engine/TwoSampleDelay.h"
@@ -13,7 +13,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <atomic>
 #include <limits>
+#include <memory>
 
 namespace vexo
 {
@@ -42,6 +44,11 @@ namespace vexo
         At a host rate without a model of its own the model runs at its own rate through a
         resampler, and the dry input arrives as late as that round trip (getLatencySamples()).
 
+        The models are the built-in bank's, or a user's model handed over with playUserModel: the
+        chain fades its output out, changes models at a block's start and fades back in, so a
+        change never clicks, allocates or waits; the models it leaves are freed on the message
+        thread (collectRetiredVoice).
+
         The stages before the model run in one pass over the block and those after it in another,
         both channels side by side, so that the filters' feedback chains overlap; coefficients and
         gains are worked out again only when a setting has changed. Every buffer is sized in prepare,
@@ -51,6 +58,7 @@ namespace vexo
     {
     public:
         explicit SignalChain (ModelBank& modelsToUse);
+        ~SignalChain();
 
         /** Sizes every stage for at most `maximumBlockSize` samples of `numChannels` channels, puts
             every filter, delay and model at rest and chooses the rate's models. The gains glide from
@@ -63,12 +71,29 @@ namespace vexo
 
         OutputMeters& getMeters() noexcept { return meters; }
 
-        /** How late the output is against the input, as prepared: 2 samples, or the resampled
-            model's round trip. */
-        int getLatencySamples() const noexcept;
+        /** How late the output is against the input with the models playing now: 2 samples, or
+            the resampled model's round trip. [any thread] */
+        int getLatencySamples() const noexcept { return latencyInUse.load (std::memory_order_relaxed); }
 
-        /** Whether the models run at their own rate through a resampler, as prepared. */
-        bool isResamplingModels() const noexcept { return modelRate.isActive(); }
+        /** Whether the models playing run at their own rate through a resampler. [not while processing] */
+        bool isResamplingModels() const noexcept { return activeVoice->isResampling(); }
+
+        /** The bank playing: the built-in one or the user's. [not while processing] */
+        const ModelBank& getPlayingBank() const noexcept { return activeVoice->getBank(); }
+
+        /** Hands a user's model to the chain, prepared here when the chain has been prepared; it
+            plays from the next blocks on, after a short fade. A model handed over before that is
+            replaced. [message thread] */
+        void playUserModel (std::unique_ptr<UserModelVoice> voice);
+
+        /** Goes back to the built-in models, in the same way. [message thread] */
+        void playBuiltInModels();
+
+        /** Frees the models the audio thread has left; call now and then. [message thread] */
+        void collectRetiredVoice();
+
+        /** The fade a change of models takes out and in again, each way. */
+        static constexpr double modelChangeFadeSeconds = 0.005;
 
         /** Blocks left of the fade-in that follows a preparation. */
         int getStartupFadeBlocks() const noexcept { return startupFadeBlocks; }
@@ -107,8 +132,11 @@ namespace vexo
 
         struct OutputGains
         {
-            GainRamp::Run autoGain, wet, dry, outputTrim;
+            GainRamp::Run autoGain, wet, dry, outputTrim, modelChange;
         };
+
+        /** Moves a change of models on at a block's start: fade out, change, fade in. [audio thread] */
+        void advanceModelChange() noexcept;
 
         /** The auto gain of the next run: its own ramp, and while the drive glides with the auto
             gain off, the law's value for the drive of each sample. */
@@ -139,8 +167,33 @@ namespace vexo
         std::array<float, 2> antiAliasState{}, lowPassState{}, highPassState{};
         std::array<std::array<float, 2>, 2> dcBlockerState{};
         std::array<TwoSampleDelay, 2> dryDelays;
-        ModelRateConverter modelRate;
-        DryDelay resampledDryDelay;
+        DryDelay dryDelay;
+
+        ModelVoice builtInVoice{ models };
+        ModelVoice* activeVoice = &builtInVoice;
+        UserModelVoice* activeUserVoice = nullptr;
+
+        /** The hand-over between the message thread and the audio thread: a user's voice waiting to
+            play, a request for the built-in models, and a voice the audio thread has left. */
+        std::atomic<UserModelVoice*> incomingVoice{ nullptr };
+        std::atomic<bool> builtInRequested{ false };
+        std::atomic<UserModelVoice*> retiredVoice{ nullptr };
+
+        enum class ModelChange
+        {
+            none,
+            fadingOut,
+            fadingIn
+        };
+
+        ModelChange modelChange = ModelChange::none;
+        GainRamp modelChangeGain;
+        std::atomic<int> latencyInUse{ TwoSampleDelay::length };
+
+        juce::int64 samplesSincePreparation = 0;
+        double preparedRate = 0.0;
+        int preparedBlockSize = 0;
+        int preparedChannels = 0;
 
         GainRamp inputTrimGain, driveGain, autoGain, wetGain, dryGain, outputTrimGain;
 
@@ -152,7 +205,7 @@ namespace vexo
 
         /** The delayed dry input for one block, and one run of gains per gain stage. */
         juce::AudioBuffer<float> dryBuffer;
-        std::array<std::array<float, gainRunLength>, 7> gainScratch{};
+        std::array<std::array<float, gainRunLength>, 8> gainScratch{};
 
         float fadeGain = 1.0f;
         float fadeIncrement = 0.0f;

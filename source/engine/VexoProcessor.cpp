@@ -4,8 +4,10 @@
 #include "editor/presets/PresetDialogWindows.h"
 #include "engine/InputSanitiser.h"
 #include "engine/ScopedFlushToZero.h"
+#include "models/UserModelDocument.h"
 #include "state/ParameterTable.h"
 #include "state/StateRestorer.h"
+#include "state/UserModelState.h"
 
 namespace vexo
 {
@@ -26,9 +28,140 @@ namespace vexo
         // Hosts and validators read the latency before they prepare: 2 samples at every rate with a
         // model of its own.
         setLatencySamples (TwoSampleDelay::length);
+
+        parameterTree.state.addListener (this);
+        startTimerHz (10);
     }
 
-    VexoProcessor::~VexoProcessor() = default;
+    VexoProcessor::~VexoProcessor()
+    {
+        stopTimer();
+        parameterTree.state.removeListener (this);
+    }
+
+    //==============================================================================
+    bool VexoProcessor::loadUserModel (const juce::File& file)
+    {
+        try
+        {
+            auto document = UserModelDocument::fromFile (file);
+            chain.playUserModel (std::make_unique<UserModelVoice> (document.model, document.sampleRate));
+            machine = { document.bytes, document.name, document.sampleRate, true };
+
+            {
+                const juce::ScopedValueSetter<bool> editing (editingModelState, true);
+                parameterTree.state.removeChild (parameterTree.state.getChildWithName (userModelState::type), nullptr);
+                parameterTree.state.appendChild (userModelState::make (document), nullptr);
+            }
+
+            tellAboutMachine (document.rateStated ? juce::String() : document.name + " does not say the rate it was made at: played as " + juce::String (juce::roundToInt (document.sampleRate)) + " Hz");
+            return true;
+        }
+        catch (const std::exception& error)
+        {
+            tellAboutMachine (error.what());
+            return false;
+        }
+    }
+
+    void VexoProcessor::useBuiltInMachine()
+    {
+        if (machine.isUser)
+            chain.playBuiltInModels();
+
+        machine = {};
+
+        {
+            const juce::ScopedValueSetter<bool> editing (editingModelState, true);
+            parameterTree.state.removeChild (parameterTree.state.getChildWithName (userModelState::type), nullptr);
+        }
+
+        tellAboutMachine ({});
+    }
+
+    void VexoProcessor::playMachineOfState()
+    {
+        const auto child = parameterTree.state.getChildWithName (userModelState::type);
+
+        if (! child.isValid())
+        {
+            if (machine.isUser)
+            {
+                chain.playBuiltInModels();
+                machine = {};
+                tellAboutMachine ({});
+            }
+
+            return;
+        }
+
+        const auto bytes = userModelState::documentOf (child);
+
+        if (machine.isUser && bytes == machine.document)
+            return;
+
+        const auto savedName = child.getProperty (userModelState::name).toString();
+
+        try
+        {
+            auto document = UserModelDocument::fromBytes (bytes, savedName, savedName.quoted());
+            chain.playUserModel (std::make_unique<UserModelVoice> (document.model, document.sampleRate));
+            machine = { bytes, document.name, document.sampleRate, true };
+            tellAboutMachine ({});
+        }
+        catch (const std::exception&)
+        {
+            // The state keeps the child as it was saved; the sound is the built-in machine's.
+            if (machine.isUser)
+                chain.playBuiltInModels();
+
+            machine = {};
+            tellAboutMachine ("The model saved here, " + savedName.quoted() + ", is damaged and cannot be played: playing the built-in machine");
+        }
+    }
+
+    juce::String VexoProcessor::getMachineName() const
+    {
+        if (machine.isUser)
+            return machine.name + ", " + juce::String (machine.sampleRate / 1000.0, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " kHz";
+
+        const auto& document = ModelBank::documents[(size_t) ModelBank::slotFor (displaySampleRate())];
+        return juce::String (document.fileName).upToFirstOccurrenceOf ("_", false, false) + ", " + juce::String (document.sampleRate / 1000.0, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " kHz";
+    }
+
+    void VexoProcessor::tellAboutMachine (const juce::String& message)
+    {
+        machineMessage = message;
+
+        if (onMachineChanged != nullptr)
+            onMachineChanged();
+    }
+
+    void VexoProcessor::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+    {
+        if (! editingModelState && parent == parameterTree.state && child.hasType (userModelState::type))
+            playMachineOfState();
+    }
+
+    void VexoProcessor::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+    {
+        if (! editingModelState && parent == parameterTree.state && child.hasType (userModelState::type))
+            playMachineOfState();
+    }
+
+    void VexoProcessor::valueTreeRedirected (juce::ValueTree&)
+    {
+        if (! editingModelState)
+            playMachineOfState();
+    }
+
+    void VexoProcessor::timerCallback()
+    {
+        chain.collectRetiredVoice();
+
+        if (isPrepared && chain.getLatencySamples() != getLatencySamples())
+            setLatencySamples (chain.getLatencySamples());
+    }
 
     double VexoProcessor::displaySampleRate() const
     {

@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace vexo
@@ -20,7 +21,7 @@ namespace vexo
         prepareToPlay. Everything the audio thread uses is sized in prepareToPlay, so processBlock
         neither allocates nor locks.
     */
-    class VexoProcessor : public juce::AudioProcessor
+    class VexoProcessor : public juce::AudioProcessor, private juce::ValueTree::Listener, private juce::Timer
     {
     public:
         VexoProcessor();
@@ -66,11 +67,62 @@ namespace vexo
         const SignalChain& getSignalChain() const noexcept { return chain; }
         OutputMeters& getMeters() noexcept { return chain.getMeters(); }
 
+        //==============================================================================
+        /** Plays a user's model document from now on, after a short fade, and keeps it in the saved
+            state. A document that cannot be played changes nothing; either way getMachineMessage()
+            says what happened. [message thread] */
+        bool loadUserModel (const juce::File& document);
+
+        /** Goes back to the built-in machine. [message thread] */
+        void useBuiltInMachine();
+
+        /** Whether a user's model is playing (or about to). [message thread] */
+        bool isPlayingUserModel() const noexcept { return machine.isUser; }
+
+        /** The user's model's name; empty while the built-in machine plays. [message thread] */
+        juce::String getUserModelName() const { return machine.name; }
+
+        /** What the window names as the machine playing: "S950, 44.1 kHz", or the user's model by
+            its name and rate. [message thread] */
+        juce::String getMachineName() const;
+
+        /** The last thing to tell the user about the machine (a document refused, a saved model
+            that could not be read); empty when all went well. [message thread] */
+        juce::String getMachineMessage() const { return machineMessage; }
+
+        /** Called on the message thread whenever the machine or its message changes. */
+        std::function<void()> onMachineChanged;
+
     private:
         /** The rate the reduction's texts are shown for: the host rate, or 48 kHz before preparation. */
         double displaySampleRate() const;
 
         ChainSettings readSettings() const noexcept;
+
+        /** Makes the chain play what the state's user-model child holds, or the built-in machine
+            without one; a child that cannot be read plays the built-in machine and says so. */
+        void playMachineOfState();
+        void tellAboutMachine (const juce::String& message);
+
+        void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+        void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+        void valueTreeRedirected (juce::ValueTree& tree) override;
+
+        /** Frees models the audio thread has left, and tells the host a new latency. */
+        void timerCallback() override;
+
+        /** The machine the state asks for, as last handed to the chain. */
+        struct Machine
+        {
+            juce::MemoryBlock document;
+            juce::String name;
+            double sampleRate = 0.0;
+            bool isUser = false;
+        };
+
+        Machine machine;
+        juce::String machineMessage;
+        bool editingModelState = false;
 
         ModelBank models;
         SignalChain chain{ models };

@@ -73,6 +73,7 @@ namespace vexo
         // Everything is checked, and the weights are filled into a fresh model, before this one changes.
         const auto size = vexo::models::document::inputSize (document);
         const auto rate = vexo::models::document::trainedRate (document);
+        const auto givenName = vexo::models::document::modelName (document);
         const auto& stateDict = document.at ("state_dict");
         vexo::models::document::checkWeights (stateDict);
 
@@ -91,6 +92,7 @@ namespace vexo
 
         inputSize = size;
         trainedRate = rate;
+        name = juce::String::fromUTF8 (givenName.c_str());
     }
 
     std::vector<float> MachineModel::fullScaleTestSignal()

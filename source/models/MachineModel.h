@@ -79,6 +79,9 @@ namespace vexo
         /** The rate the loaded document says the model was trained at; 0 when it does not say. */
         double trainedRate = 0.0;
 
+        /** The name the loaded document gives its model; empty when it gives none. */
+        juce::String name;
+
         /** The rate a document that does not say is taken to be trained at. */
         static constexpr double assumedTrainedRate = 48000.0;
         float previousParam = 0.0f;

@@ -97,6 +97,13 @@ namespace vexo
         banks[1][(size_t) activeSlot].resetState();
     }
 
+    void ModelBank::resetActiveState() noexcept
+    {
+        if (activeSlot >= 0)
+            for (auto& bank : banks)
+                bank[(size_t) activeSlot].resetState();
+    }
+
     MachineModel* ModelBank::active (int channel) noexcept
     {
         return activeSlot < 0 ? nullptr : &banks[(size_t) channel][(size_t) activeSlot];

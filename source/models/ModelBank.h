@@ -58,6 +58,9 @@ namespace vexo
             [message thread, while not processing] */
         void selectForPreparation (double sampleRate) noexcept;
 
+        /** Clears the chosen pair's state, as when it starts to play again. [audio thread] */
+        void resetActiveState() noexcept;
+
         /** False until a pair has been chosen; until then the models are left out of the chain. */
         bool isReady() const noexcept { return activeSlot >= 0; }
 

@@ -61,6 +61,13 @@ namespace vexo::models::document
             &value);
     }
 
+    /** "/model_data/name" when the document gives one as text; empty otherwise. */
+    inline std::string modelName (const json& document)
+    {
+        const auto pointer = json::json_pointer ("/model_data/name");
+        return document.contains (pointer) && document.at (pointer).is_string() ? document.at (pointer).get<std::string>() : std::string();
+    }
+
     namespace detail
     {
         inline void checkNumbers (const json& value, const std::string& tensor)

@@ -132,6 +132,10 @@ namespace vexo::render
         if (preset)
             processor.setStateInformation (preset->getData(), (int) preset->getSize());
 
+        // The document given on the command line wins over one saved in the preset.
+        if (model != nullptr && processor.isPlayingUserModel())
+            processor.useBuiltInMachine();
+
         for (const auto& setting : settings)
         {
             auto* parameter = processor.getParameterTree().getParameter (setting.id);
@@ -142,17 +146,23 @@ namespace vexo::render
 
     juce::String activeModelName (const VexoProcessor& processor, const juce::String& customModel)
     {
-        const auto slot = processor.getModels().getActiveSlot();
+        const auto& bank = processor.getSignalChain().getPlayingBank();
+        const auto slot = bank.getActiveSlot();
 
         if (slot < 0)
             return "none (not prepared)";
 
-        const auto name = customModel.isNotEmpty() ? customModel : juce::String (ModelBank::documents[(size_t) slot].fileName);
+        auto name = juce::String (ModelBank::documents[(size_t) slot].fileName);
+
+        if (processor.isPlayingUserModel())
+            name = processor.getUserModelName() + " (saved in the preset)";
+        else if (customModel.isNotEmpty())
+            name = customModel;
 
         if (! processor.getSignalChain().isResamplingModels())
             return name;
 
         return name + ", resampled " + juce::String (juce::roundToInt (processor.getSampleRate())) + " -> "
-               + juce::String (juce::roundToInt (processor.getModels().getActiveModelRate())) + " Hz";
+               + juce::String (juce::roundToInt (bank.getActiveModelRate())) + " Hz";
     }
 } // namespace vexo::render
