@@ -78,7 +78,8 @@ namespace
     /** Loads Vexo from the given bundle. A musician's machine has other plug-ins around it (an LV2
         world always holds every installed bundle), so the description is chosen by identity,
         never by position. An LV2 world keeps the first copy of a URI it meets, and the user's
-        ~/.lv2 comes before the bundle's folder: the tests run with a scratch home. */
+        ~/.lv2 comes before the bundle's folder: the tests run with a scratch home, and a bundle
+        elsewhere is refused while another Vexo is installed in a standard folder. */
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& formatName, const juce::File& bundle, double sampleRate, int blockSize, juce::String& error)
     {
         std::unique_ptr<juce::AudioPluginFormat> format;
@@ -91,6 +92,16 @@ namespace
         else if (formatName == "lv2")
         {
             format = std::make_unique<juce::LV2PluginFormat>();
+
+            // The framework's LV2 world always reads the standard folders first and keeps the
+            // first copy of a URI it meets: with a Vexo installed there, that copy would be loaded
+            // whatever bundle was asked for.
+            if (! format->getDefaultLocationsToSearch().isFileInPath (bundle, false)
+                && format->searchPathsForPlugins ({}, false, false).contains (vexoUri))
+            {
+                error = "another " + vexoUri + " is installed in ~/.lv2, /usr/local/lib/lv2 or /usr/lib/lv2 and would be loaded instead";
+                return nullptr;
+            }
 
             if (! format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false).contains (vexoUri))
             {
