@@ -27,6 +27,7 @@ get_target_property (vexoLv2Bundle Vexo_LV2 JUCE_PLUGIN_ARTEFACT_FILE)
 if (VEXO_INSTALL_PER_USER)
     install (DIRECTORY "${vexoVst3Bundle}" DESTINATION "${VEXO_VST3_INSTALL_DIR}" USE_SOURCE_PERMISSIONS COMPONENT user)
     install (DIRECTORY "${vexoLv2Bundle}" DESTINATION "${VEXO_LV2_INSTALL_DIR}" USE_SOURCE_PERMISSIONS COMPONENT user)
+    install (DIRECTORY ${VEXO_FACTORY_PRESETS_DIR}/vst3/ DESTINATION "${VEXO_VST3_INSTALL_DIR}/presets/Marrowtone/Vexo" COMPONENT user)
     set (vexoSystemOnly EXCLUDE_FROM_ALL)
 else ()
     set (vexoSystemOnly)
@@ -38,6 +39,8 @@ set (vexoAppId example.marrowtone.vexo)
 # The plug-ins where hosts look for system-wide ones, the standalone and the command-line tools.
 install (DIRECTORY "${vexoVst3Bundle}" DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS COMPONENT system ${vexoSystemOnly})
 install (DIRECTORY "${vexoLv2Bundle}" DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS COMPONENT system ${vexoSystemOnly})
+# The factory bank as VST3 presets, in the folder VST3 hosts read a plug-in's shared presets from.
+install (DIRECTORY ${VEXO_FACTORY_PRESETS_DIR}/vst3/ DESTINATION share/vst3/presets/Marrowtone/Vexo COMPONENT system ${vexoSystemOnly})
 install (PROGRAMS $<TARGET_FILE:Vexo_Standalone> DESTINATION bin RENAME vexo COMPONENT system ${vexoSystemOnly})
 install (TARGETS vexo-render RUNTIME DESTINATION bin COMPONENT system ${vexoSystemOnly})
 

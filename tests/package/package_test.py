@@ -40,6 +40,7 @@ PLACES = [
     "usr/share/doc/vexo/fonts/jd_lcd_rounded.LICENSE.txt",
     "usr/share/vexo/capture/*.py",
     "usr/share/vexo/train/*.py",
+    "usr/share/vst3/presets/Marrowtone/Vexo/*.vstpreset",
 ]
 REQUIRED = [place for place in PLACES if "*" not in place] + [
     "usr/lib/lv2/Vexo.lv2/manifest.ttl",
@@ -70,11 +71,18 @@ def png_size(path):
     return struct.unpack(">II", header[16:24]) if header[:8] == b"\x89PNG\r\n\x1a\n" else None
 
 
-def check_places(root):
+def check_places(root, build):
+    # The factory bank: a VST3 preset file and an LV2 preset for every preset.
+    with open(os.path.join(build, "factory-presets", "bank.txt")) as f:
+        bank = [line.strip() for line in f if line.strip()]
+    with open(os.path.join(root, "usr/lib/lv2/Vexo.lv2/manifest.ttl")) as f:
+        lv2_presets = f.read().count("a pset:Preset")
+    check(lv2_presets == len(bank), f"the LV2 manifest lists {lv2_presets} presets of the bank's {len(bank)}")
+    required = REQUIRED + [f"usr/share/vst3/presets/Marrowtone/Vexo/{name}.vstpreset" for name in bank]
     files = sorted(os.path.relpath(os.path.join(d, f), root) for d, _, names in os.walk(root) for f in names)
     stray = [f for f in files if not any(fnmatch.fnmatchcase(f, place) for place in PLACES)]
     check(not stray, "every file is in its place" + (f"; not: {stray}" if stray else ""))
-    missing = [place for place in REQUIRED if place not in files]
+    missing = [place for place in required if place not in files]
     check(not missing, "every file the package promises is there" + (f"; missing: {missing}" if missing else ""))
     for program in EXECUTABLE:
         path = os.path.join(root, program)
@@ -172,7 +180,7 @@ def main():
         root = os.path.join(scratch, "root")
         check(run(["dpkg-deb", "-x", deb, root]).returncode == 0, "dpkg-deb -x unpacks it into a scratch root")
 
-        check_places(root)
+        check_places(root, build)
         check_depends(root, check_control(deb))
         check_lintian(lintian, deb)
         env = check_render(root, scratch, build_render)
