@@ -57,17 +57,19 @@ namespace
     /** An LV2 preset: the state under the key the framework's LV2 wrapper stores it with. */
     juce::String lv2Preset (const juce::String& uri, const juce::String& name, const juce::MemoryBlock& state)
     {
-        return "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-               "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-               "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-               "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n"
-               "<" + uri + ">\n"
-               "    a pset:Preset ;\n"
-               "    lv2:appliesTo <" + pluginUri + "> ;\n"
-               "    rdfs:label \"" + name + "\" ;\n"
-               "    state:state [\n"
-               "        <" + pluginUri + ":StateString> \"" + state.toBase64Encoding() + "\"\n"
-               "    ] .\n";
+        juce::String text;
+        text << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+             << "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+             << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+             << "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n"
+             << "<" << uri << ">\n"
+             << "    a pset:Preset ;\n"
+             << "    lv2:appliesTo <" << pluginUri << "> ;\n"
+             << "    rdfs:label \"" << name << "\" ;\n"
+             << "    state:state [\n"
+             << "        <" << pluginUri << ":StateString> \"" << state.toBase64Encoding() << "\"\n"
+             << "    ] .\n";
+        return text;
     }
 
     bool write (const juce::File& file, const void* data, size_t size)
@@ -90,8 +92,10 @@ namespace
             const auto state = vexo::factory::stateOf (preset, processor.getParameterTree());
             const auto vst3 = vst3Preset (state);
 
-            if (! write (folder.getChildFile ("rcp").getChildFile (juce::String (preset.name) + ".rcp"), state.getData(), state.getSize())
-                || ! write (folder.getChildFile ("vst3").getChildFile (juce::String (preset.name) + ".vstpreset"), vst3.getData(), vst3.getSize()))
+            const auto rcp = folder.getChildFile ("rcp").getChildFile (juce::String (preset.name) + ".rcp");
+            const auto vst3File = folder.getChildFile ("vst3").getChildFile (juce::String (preset.name) + ".vstpreset");
+
+            if (! write (rcp, state.getData(), state.getSize()) || ! write (vst3File, vst3.getData(), vst3.getSize()))
                 return false;
 
             names.add (preset.name);
@@ -104,12 +108,14 @@ namespace
     /** The key the presets' state is stored under, described so that validators know it. */
     juce::String stateKeyDescription()
     {
-        return "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
-               "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
-               "<" + pluginUri + ":StateString>\n"
-               "    a rdf:Property ;\n"
-               "    rdfs:label \"Vexo state\" ;\n"
-               "    rdfs:comment \"The plug-in's saved state, as the plug-in stores it in projects and presets.\" .\n";
+        juce::String text;
+        text << "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+             << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+             << "<" << pluginUri << ":StateString>\n"
+             << "    a rdf:Property ;\n"
+             << "    rdfs:label \"Vexo state\" ;\n"
+             << "    rdfs:comment \"The plug-in's saved state, as the plug-in stores it in projects and presets.\" .\n";
+        return text;
     }
 
     bool writeLv2 (vexo::VexoProcessor& processor, const juce::File& bundle)
