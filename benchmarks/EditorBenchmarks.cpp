@@ -38,6 +38,36 @@ namespace
 
         scratch.deleteRecursively();
     }
+
+    /** A session's first window up to its first whole paint, with every picture decoded anew: at
+        scale 1, and on a 200 % screen, where that paint also decodes the 2x pictures. */
+    void editorFirstPaint (benchmark::State& state)
+    {
+        const auto scratch = juce::File::createTempFile ("vexo-editor-benchmark");
+        scratch.createDirectory();
+
+        auto options = VexoEditor::defaultWindowSettingsOptions();
+        options.folderName = scratch.getChildFile ("settings").getFullPathName();
+
+        VexoProcessor processor;
+        processor.getPresetManager().presetFolder = scratch.getChildFile ("presets");
+        const auto scale = (float) state.range (0);
+
+        for (auto _ : state)
+        {
+            // The previous window is gone, so nothing else holds its pictures.
+            state.PauseTiming();
+            juce::ImageCache::releaseUnusedImages();
+            state.ResumeTiming();
+
+            VexoEditor editor (processor, processor.getParameterTree(), processor.getPresetManager(), processor.getMeters(), options);
+            editor.setSize (VexoEditor::designWidth, VexoEditor::designHeight);
+            benchmark::DoNotOptimize (editor.createComponentSnapshot (editor.getLocalBounds(), true, scale).getWidth());
+        }
+
+        scratch.deleteRecursively();
+    }
 }
 
 BENCHMARK (editorOpenAndClose)->Unit (benchmark::kMillisecond);
+BENCHMARK (editorFirstPaint)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (3);

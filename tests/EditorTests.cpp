@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 using namespace vexo;
 
@@ -626,6 +628,71 @@ TEST_F (EditorTest, WindowAtDesignSizeMatchesTheReferencePicture)
     constexpr int tolerance = 6;
     const auto difference = compareImages (juce::ImageFileFormat::loadFrom (reference), shot, tolerance);
     EXPECT_TRUE (difference.within (tolerance)) << difference.describe();
+}
+
+TEST_F (EditorTest, OnHighDensityScreensThePicturesAreDrawnCrisp)
+{
+    const auto editor = openEditor();
+    editor->setSize (999, 848);
+
+    // Every knob, switch, preset key and meter of the window, each drawn on its own, and the
+    // background where no control covers it (the logo).
+    struct Part
+    {
+        juce::String name;
+        juce::Component& component;
+        juce::Rectangle<int> area;
+        std::map<float, juce::Image> shots;
+    };
+
+    const juce::Rectangle<int> logo{ 470, 120, 506, 100 };
+    std::vector<Part> parts{ { "background", *editor, logo, {} } };
+
+    for (auto* c : editor->getChildren())
+        if (dynamic_cast<juce::Slider*> (c) != nullptr || dynamic_cast<juce::Button*> (c) != nullptr || dynamic_cast<LevelMeter*> (c) != nullptr)
+            parts.push_back ({ c->getName().isEmpty() ? "meter" : c->getName(), *c, c->getLocalBounds(), {} });
+
+    ASSERT_EQ (parts.size(), 1u + 7u + 2u + 4u + 2u);
+
+    constexpr float scales[]{ 1.5f, 2.0f };
+
+    for (auto& part : parts)
+        for (const auto scale : scales)
+            part.shots[scale] = part.component.createComponentSnapshot (part.area, true, scale);
+
+    // What these screens showed when the window had 1x pictures only: each control with its 2x
+    // picture taken away (the looks are shared, so all of them go before any is drawn again),
+    // and the background, which is drawn at its own size at scale 1, enlarged.
+    for (auto& part : parts)
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*> (&part.component))
+            dynamic_cast<FilmStripKnobLook&> (slider->getLookAndFeel()).knobStrip2x = {};
+        else if (auto* key = dynamic_cast<PresetButton*> (&part.component))
+            key->buttonImage2x = {};
+        else if (auto* toggle = dynamic_cast<FilmStripSwitch*> (&part.component))
+            toggle->buttonImage2x = {};
+        else if (auto* meter = dynamic_cast<LevelMeter*> (&part.component))
+            meter->setFilmstrip (filmStrips::meter.image(), (size_t) filmStrips::meter.numFrames);
+    }
+
+    for (const auto& part : parts)
+    {
+        for (const auto& [scale, shot] : part.shots)
+        {
+            const auto before = &part.component == editor.get()
+                ? part.component.createComponentSnapshot (part.area, true, 1.0f).rescaled (shot.getWidth(), shot.getHeight(), juce::Graphics::mediumResamplingQuality)
+                : part.component.createComponentSnapshot (part.area, true, scale);
+
+            const auto crisp = edgeSharpness (shot, shot.getBounds());
+            const auto blurred = edgeSharpness (before, before.getBounds());
+            EXPECT_GT (crisp, 1.3 * blurred) << part.name << " at scale " << scale << ": " << crisp << " against " << blurred << " from the 1x picture";
+        }
+    }
+
+    // At 200 % each screen pixel is one pixel of the 2x picture.
+    const auto expected = juce::ImageCache::getFromMemory (filmStrips::background.data2x, filmStrips::background.size2x).getClippedImage (logo * 2);
+    const auto difference = compareImages (expected, parts.front().shots[2.0f], 0);
+    EXPECT_TRUE (difference.within (0)) << difference.describe();
 }
 
 TEST_F (EditorTest, PreviousAndNextEachAnswerOnlyOnTheirOwnKey)

@@ -84,6 +84,36 @@ namespace vexo::test
         return result;
     }
 
+    /** How crisp a part of an image is: the mean square of the differences between each pixel and
+        its right and lower neighbours, over the four premultiplied channels. Enlarging a picture
+        spreads each edge over more pixels in smaller steps, which lowers the sum of their squares,
+        so an enlarged 1x picture scores lower than the same drawing made at the larger size. */
+    inline double edgeSharpness (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        area = area.getIntersection (image.getBounds().withTrimmedRight (1).withTrimmedBottom (1));
+        double sum = 0.0;
+
+        const auto squaredDifference = [] (juce::PixelARGB a, juce::PixelARGB b)
+        {
+            const auto square = [] (int v)
+            { return (double) (v * v); };
+
+            return square ((int) a.getAlpha() - (int) b.getAlpha()) + square ((int) a.getRed() - (int) b.getRed()) + square ((int) a.getGreen() - (int) b.getGreen()) + square ((int) a.getBlue() - (int) b.getBlue());
+        };
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto here = image.getPixelAt (x, y).getPixelARGB();
+                sum += squaredDifference (here, image.getPixelAt (x + 1, y).getPixelARGB());
+                sum += squaredDifference (here, image.getPixelAt (x, y + 1).getPixelARGB());
+            }
+        }
+
+        return area.isEmpty() ? 0.0 : sum / (8.0 * area.getWidth() * area.getHeight());
+    }
+
     /** A mouse event at the centre of `component`, for calling its mouse handlers directly. */
     inline juce::MouseEvent mouseEventAtCentre (juce::Component& component, int numberOfClicks, juce::ModifierKeys modifiers = {})
     {

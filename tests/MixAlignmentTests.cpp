@@ -31,7 +31,11 @@ namespace
     // The machine's filters, the chain's own low-passes and the model's whole-sample converter
     // latency put the processed path this close to the dry path (tools/train/alignment.py). At
     // 192 kHz the SP1200 voicing's low-pass alone takes about 3 samples, more than the 2 of latency.
-    const Rate rates[]{ { 44100.0, -0.15 }, { 48000.0, 0.02 }, { 88200.0, 0.37 }, { 96000.0, 0.61 }, { 192000.0, 4.6 } };
+    // At a rate without a model of its own the nearest S950 model runs through the resampler, which
+    // takes the model's offset at its own rate back to the nearest host sample; what is left was
+    // measured the same way, and stays within a quarter of a sample.
+    const Rate rates[]{ { 44100.0, -0.15 }, { 48000.0, 0.02 }, { 88200.0, 0.37 }, { 96000.0, 0.61 }, { 192000.0, 4.6 },
+                        { 8000.0, 0.19 }, { 22050.0, 0.06 }, { 32000.0, -0.05 }, { 64000.0, 0.08 }, { 176400.0, -0.10 }, { 384000.0, -0.23 } };
     constexpr double lagTolerance = 0.3;
 
     struct Setting
@@ -159,10 +163,11 @@ namespace
 
     /** The top of the band where the machine leaves the level and phase of a sound alone enough to
         blend: its voicings roll off from 10 kHz (S950) and 7 kHz (SP1200) on, and above that the
-        processed path is quieter and later than the dry path by design. */
+        processed path is quieter and later than the dry path by design. At the lowest rates the
+        chain's anti-alias low-pass, at a third of the rate, bounds it first. */
     double blendBandTopHz (double rate)
     {
-        return std::min (0.3 * rate, rate >= 192000.0 ? 5000.0 : 8000.0);
+        return std::min (0.2 * rate, rate >= 192000.0 ? 5000.0 : 8000.0);
     }
 } // namespace
 
@@ -189,6 +194,10 @@ TEST (MixAlignment, BlendKeepsTheLevelAcrossTheDryMixKnob)
             for (const auto hz : { 50.0, 100.0, 300.0, 1000.0, 3000.0, blendBandTopHz (each.hz) })
             {
                 const auto rate = each.hz;
+
+                if (hz > blendBandTopHz (rate))
+                    continue;
+
                 SCOPED_TRACE (juce::String (rate) + " Hz, " + setting.label + ", " + juce::String (hz) + " Hz sine");
                 const auto input = sine (rate, hz, 0.5f);
                 const auto dryOnly = levelDb (render (rate, setting, 0.0f, input));

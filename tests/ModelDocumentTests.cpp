@@ -103,6 +103,19 @@ TEST (ModelDocument, MemberOrderAndExtraElementsDoNotMatter)
     expectWeightsOf (*model->singleInputModel(), document);
 }
 
+TEST (ModelDocument, TheRateADocumentSaysIsKeptAndNoneIsZero)
+{
+    for (const auto& [rate, expected] : { std::pair{ json (44100), 44100.0 }, { json (22050.5), 22050.5 }, { json(), 0.0 } })
+    {
+        auto document = json::parse (singleInputDocumentText());
+
+        if (! rate.is_null())
+            document["model_data"]["sample_rate"] = rate;
+
+        EXPECT_EQ (loaded (document.dump())->trainedRate, expected) << rate.dump();
+    }
+}
+
 TEST (ModelDocument, EmptyBlockIsAParseError)
 {
     MachineModel model;
@@ -245,6 +258,20 @@ namespace
                 { return editedSingle ([] (json& d)
                       { d["state_dict"]["lin.bias"] = json::array(); }); },
                 Outcome::outOfRange, 401, nullptr },
+
+            // A rate that is not one, named in the error.
+            { "sample_rate as text", []
+                { return editedSingle ([] (json& d)
+                      { d["model_data"]["sample_rate"] = "44.1k"; }); },
+                Outcome::outOfRange, 406, "sample_rate" },
+            { "sample_rate of 100 Hz", []
+                { return editedSingle ([] (json& d)
+                      { d["model_data"]["sample_rate"] = 100; }); },
+                Outcome::outOfRange, 406, "sample_rate" },
+            { "sample_rate of null", []
+                { return editedSingle ([] (json& d)
+                      { d["model_data"]["sample_rate"] = nullptr; }); },
+                Outcome::outOfRange, 406, "sample_rate" },
 
             // An input size the processor cannot run, named in the error.
             { "input_size 0", []

@@ -5,47 +5,52 @@
 using namespace vexo;
 using namespace vexo::test;
 
-TEST (ModelSelection, EachRateRunsItsOwnPairAndTheBlockRuleFallsBackTo96k)
+TEST (ModelSelection, EachRateRunsItsOwnPairOrTheNearestS950OneThroughTheResampler)
 {
     struct Case
     {
         double rate;
-        size_t atPreparation;
-        size_t afterAutoGainToggle;
+        size_t slot;
+        bool resampled;
     };
 
     const Case cases[]{
-        { 44100.0, 0, 0 },
-        { 48000.0, 1, 1 },
-        { 88200.0, 2, 2 },
-        { 96000.0, 3, 3 },
-        { 192000.0, 4, 4 },
-        { 176400.0, 4, 3 },
-        { 32000.0, 4, 3 },
-        { 22050.0, 4, 3 },
+        { 44100.0, 0, false },
+        { 48000.0, 1, false },
+        { 88200.0, 2, false },
+        { 96000.0, 3, false },
+        { 192000.0, 4, false },
+        { 8000.0, 0, true },
+        { 22050.0, 0, true },
+        { 32000.0, 0, true },
+        { 64000.0, 1, true },
+        { 176400.0, 3, true },
+        { 384000.0, 3, true },
     };
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.rate);
         ProcessorHarness host (c.rate, 256);
         auto& processor = *host.processor;
         EXPECT_EQ (processor.getModels().active (0), nullptr);
         EXPECT_FALSE (processor.getModels().isReady());
 
         host.prepare();
-        EXPECT_EQ (processor.getModels().active (0), &processor.getModels().model (0, (int) c.atPreparation)) << c.rate;
-        EXPECT_EQ (processor.getModels().active (1), &processor.getModels().model (1, (int) c.atPreparation)) << c.rate;
+        EXPECT_EQ (processor.getModels().active (0), &processor.getModels().model (0, (int) c.slot));
+        EXPECT_EQ (processor.getModels().active (1), &processor.getModels().model (1, (int) c.slot));
         EXPECT_FALSE (processor.getModels().usesDrive());
+        EXPECT_EQ (processor.getSignalChain().isResamplingModels(), c.resampled);
 
+        // The voicing stays the same through the song: switching AutoGain used to choose again by
+        // another rule.
         auto signal = host.sine (256, 100.0);
         host.process (signal);
-        EXPECT_EQ (processor.getModels().active (0), &processor.getModels().model (0, (int) c.atPreparation)) << "no re-selection without a switch change";
-
         setPlain (processor, "autoGainButton", 1.0f);
         host.process (signal);
-        EXPECT_EQ (processor.getModels().active (0), &processor.getModels().model (0, (int) c.afterAutoGainToggle)) << c.rate;
-        EXPECT_EQ (processor.getModels().active (1), &processor.getModels().model (1, (int) c.afterAutoGainToggle)) << c.rate;
-        EXPECT_EQ (processor.getSignalChain().getStartupFadeBlocks(), 0) << "a re-selection cancels the start-up fade";
+        EXPECT_EQ (processor.getModels().active (0), &processor.getModels().model (0, (int) c.slot));
+        EXPECT_EQ (processor.getModels().active (1), &processor.getModels().model (1, (int) c.slot));
+        EXPECT_EQ (processor.getSignalChain().getStartupFadeBlocks(), 0) << "switching AutoGain cancels the start-up fade";
     }
 }
 

@@ -57,7 +57,8 @@ TEST (ProcessorChain, EveryRateBlockSizeAndLayoutGivesFiniteSound)
 
                 ProcessorHarness host (rate, announcedBlockSize, channels);
                 host.prepare();
-                EXPECT_EQ (host.processor->getLatencySamples(), 2);
+                const auto native = rate == 44100.0 || rate == 48000.0 || rate == 88200.0 || rate == 96000.0 || rate == 192000.0;
+                EXPECT_EQ (host.processor->getLatencySamples() == 2, native) << "2 samples, or a resampled model's round trip";
 
                 const auto length = (int) (rate * 0.15);
                 auto signal = host.sine (length, 220.0);

@@ -98,9 +98,11 @@ TEST (RealtimeSafety, ProbeSeesAllocationsAndLocks)
 
 TEST (RealtimeSafety, SteadyStateBlocksNeitherAllocateNorLock)
 {
+    // 22050 Hz runs the model through the resampler.
+    for (const auto rate : { 48000.0, 22050.0 })
     for (const auto channels : { 1, 2 })
     {
-        ProcessorHarness host (48000.0, 512, channels);
+        ProcessorHarness host (rate, 512, channels);
         host.prepare();
 
         auto signal = host.sine (512, 440.0);
@@ -120,8 +122,8 @@ TEST (RealtimeSafety, SteadyStateBlocksNeitherAllocateNorLock)
             auto input = host.sine (block % 2 == 0 ? 512 : 100, 440.0);
             ScopedProbe probe;
             host.process (input);
-            ASSERT_EQ (allocations, 0) << channels << " channel(s), block " << block;
-            ASSERT_EQ (locks, 0) << channels << " channel(s), block " << block;
+            ASSERT_EQ (allocations, 0) << rate << " Hz, " << channels << " channel(s), block " << block;
+            ASSERT_EQ (locks, 0) << rate << " Hz, " << channels << " channel(s), block " << block;
         }
     }
 }
@@ -131,9 +133,10 @@ TEST (RealtimeSafety, BlocksLongerThanAnnouncedNeitherAllocateNorLock)
     // A host that prepares for 512 and then sends whatever it likes, up to eight times that.
     const int sizes[]{ 513, 1024, 4096, 700, 3000, 4095, 512, 2049 };
 
+    for (const auto rate : { 44100.0, 176400.0 })
     for (const auto channels : { 1, 2 })
     {
-        ProcessorHarness host (44100.0, 512, channels);
+        ProcessorHarness host (rate, 512, channels);
         host.prepare();
 
         for (const auto size : sizes)

@@ -30,7 +30,9 @@ import sys
 import numpy as np
 import torch
 
-HIDDEN = 40
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "train"))
+from model import HIDDEN, MODEL_DATA  # the product's network shape and document header, kept once
+
 NUM_SAMPLES = 4096
 SAMPLE_RATE = 48000.0
 
@@ -85,16 +87,7 @@ def tensor_to_json(tensor, number):
 def document(input_size, lstm, lin):
     lstm_number = lambda v: short(v) if abs(v) >= 1e-4 else full(v)
     return {
-        "model_data": {
-            "model": "SimpleRNN",
-            "input_size": input_size,
-            "skip": 1,
-            "output_size": 1,
-            "unit_type": "LSTM",
-            "num_layers": 1,
-            "hidden_size": HIDDEN,
-            "bias_fl": True,
-        },
+        "model_data": dict(MODEL_DATA, input_size=input_size),
         "state_dict": {
             "rec.weight_ih_l0": tensor_to_json(lstm.weight_ih_l0, lstm_number),
             "rec.weight_hh_l0": tensor_to_json(lstm.weight_hh_l0, lstm_number),

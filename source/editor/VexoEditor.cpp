@@ -1,6 +1,5 @@
 #include "VexoEditor.h"
 
-#include "BinaryData.h"
 #include "editor/EditorLayout.h"
 #include "presets/PresetManager.h"
 #include "state/ParameterTable.h"
@@ -56,7 +55,8 @@ namespace vexo
         const OutputMeters& meters,
         const juce::PropertiesFile::Options& settingsOptions)
         : juce::AudioProcessorEditor (processorToUse)
-        , backgroundImage (juce::ImageCache::getFromMemory (BinaryData::SBack_999x848_png, BinaryData::SBack_999x848_pngSize))
+        , backgroundImage (filmStrips::background.image())
+        , backgroundImage2x (filmStrips::background.image2x())
         , presetBrowser (presets)
         , outputMeterLeft (&meters.left)
         , outputMeterRight (&meters.right)
@@ -113,6 +113,7 @@ namespace vexo
         const auto setUpPresetButton = [this] (PresetButton& button, const FilmStrip& strip, std::function<void()> action)
         {
             button.buttonImage = strip.image();
+            button.buttonImage2x = strip.image2x();
             button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
             button.onClick = std::move (action);
             addAndMakeVisible (button);
@@ -129,13 +130,15 @@ namespace vexo
 
         for (auto* meter : { &outputMeterLeft, &outputMeterRight })
         {
-            meter->setFilmstrip (filmStrips::meter.image(), (size_t) filmStrips::meter.numFrames);
+            meter->setFilmstrip (filmStrips::meter.image(), (size_t) filmStrips::meter.numFrames, filmStrips::meter.image2x());
             addAndMakeVisible (*meter);
         }
 
         autoGainSwitch.buttonImage = filmStrips::autoGainSwitch.image();
+        autoGainSwitch.buttonImage2x = filmStrips::autoGainSwitch.image2x();
         addAndMakeVisible (autoGainSwitch);
         stereoSwitch.buttonImage = filmStrips::stereoSwitch.image();
+        stereoSwitch.buttonImage2x = filmStrips::stereoSwitch.image2x();
         addAndMakeVisible (stereoSwitch);
 
         versionLabel.setText (versionText(), juce::dontSendNotification);
@@ -224,7 +227,7 @@ namespace vexo
 
     void VexoEditor::paint (juce::Graphics& g)
     {
-        g.drawImage (backgroundImage, 0, 0, getWidth(), getHeight(), 0, 0, designWidth, designHeight);
+        drawPicture (g, backgroundImage, backgroundImage2x, getLocalBounds(), { 0, 0, designWidth, designHeight });
     }
 
     void VexoEditor::resized()

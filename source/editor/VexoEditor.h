@@ -22,7 +22,8 @@ namespace vexo
     /** The plug-in window: a bitmap design of 999 × 848 pixels whose controls sit at fixed design
         bounds (EditorLayout.h) and are scaled uniformly with the window, which keeps the design's
         aspect ratio. The last scale is kept in the user's own settings file, shared by the user's
-        instances in every host.
+        instances in every host. On a high-density screen every picture is drawn from its 2x
+        version (FilmStrips.h).
 
         The processor and its parts must outlive the editor: the meters read its output levels, the
         attachments its parameters and the preset browser its presets. [message thread] throughout.
@@ -67,6 +68,7 @@ namespace vexo
         // drive, and the looks outlive every control that uses them, except presetBrowser, which
         // lets go of its look in the destructor.
         juce::Image backgroundImage;
+        LazyImage backgroundImage2x;
 
         juce::Label versionLabel;
         PresetBrowser presetBrowser;

@@ -46,8 +46,9 @@ namespace vexo
 
         reducedRateInUse = std::numeric_limits<double>::quiet_NaN();
 
-        preparedSampleRate = (float) sampleRate;
         models.selectForPreparation (sampleRate);
+        modelRate.prepare (sampleRate, models.getActiveModelRate(), models.getActiveModelLag(), blockSize, numChannels);
+        resampledDryDelay.prepare (modelRate.getLatencySamples(), numChannels);
 
         antiAliasState = {};
         lowPassState = {};
@@ -70,6 +71,11 @@ namespace vexo
             dryBuffer.setSize (numChannels, blockSize);
 
         startupFadeBlocks = startupFadeLength;
+    }
+
+    int SignalChain::getLatencySamples() const noexcept
+    {
+        return modelRate.isActive() ? modelRate.getLatencySamples() : TwoSampleDelay::length;
     }
 
     void SignalChain::tuneFilters (double sampleRate, float lowPassHz, float highPassHz, float antiAliasHz) noexcept
@@ -153,20 +159,20 @@ namespace vexo
 
         tuneFilters (settings.hostRate, settings.lowPassHz, settings.highPassHz - highPassOffsetHz, antiAliasCutoffHz);
 
-        // Switching the auto gain chooses the models again by the rule for a running block, and ends
-        // the fade-in.
+        // Switching the auto gain ends the fade-in.
         if (settings.autoGainOn != lastAutoGainState)
         {
             lastAutoGainState = settings.autoGainOn;
             autoGainLinear.setting = std::numeric_limits<float>::quiet_NaN(); // its target depends on the switch
-            models.selectForBlock (preparedSampleRate);
             startupFadeBlocks = 0;
         }
 
         setTargets (settings);
         driveFollower = driveGain;
         auto* const* channels = buffer.getArrayOfWritePointers();
-        const auto numDelayed = juce::jmin (numInputs, numOutputs);
+
+        // A resampled model's longer delay is applied to the whole dry block after the pass.
+        const auto numDelayed = modelRate.isActive() ? 0 : juce::jmin (numInputs, numOutputs);
 
         for (int start = 0; start < n; start += gainRunLength)
         {
@@ -180,7 +186,16 @@ namespace vexo
                 processBeforeModel<1> (channels, start, length, numDelayed, settings.foldToMono, gains);
         }
 
-        models.process (buffer, settings.drive);
+        if (modelRate.isActive())
+        {
+            resampledDryDelay.process (dryBuffer, n);
+            modelRate.process (buffer, [this, &settings] (juce::AudioBuffer<float>& atModelRate)
+                               { models.process (atModelRate, settings.drive); });
+        }
+        else
+        {
+            models.process (buffer, settings.drive);
+        }
 
         const auto fading = startupFadeBlocks > 0;
 

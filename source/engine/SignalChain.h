@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/DryDelay.h"
 #include "engine/FilterSections.h"
 #include "engine/GainRamp.h"
+#include "engine/ModelRateConverter.h"
 #include "engine/OutputMeters.h"
 #include "engine/SampleReducer.h"
 #include "engine/TwoSampleDelay.h"
@@ -37,6 +39,9 @@ namespace vexo
         blocker, start-up fade, auto gain, wet gain -> low- and high-pass -> plus the dry input,
         2 samples late -> output trim -> meters.
 
+        At a host rate without a model of its own the model runs at its own rate through a
+        resampler, and the dry input arrives as late as that round trip (getLatencySamples()).
+
         The stages before the model run in one pass over the block and those after it in another,
         both channels side by side, so that the filters' feedback chains overlap; coefficients and
         gains are worked out again only when a setting has changed. Every buffer is sized in prepare,
@@ -57,6 +62,13 @@ namespace vexo
         void process (juce::AudioBuffer<float>& buffer, int numInputs, int numOutputs, const ChainSettings& settings) noexcept;
 
         OutputMeters& getMeters() noexcept { return meters; }
+
+        /** How late the output is against the input, as prepared: 2 samples, or the resampled
+            model's round trip. */
+        int getLatencySamples() const noexcept;
+
+        /** Whether the models run at their own rate through a resampler, as prepared. */
+        bool isResamplingModels() const noexcept { return modelRate.isActive(); }
 
         /** Blocks left of the fade-in that follows a preparation. */
         int getStartupFadeBlocks() const noexcept { return startupFadeBlocks; }
@@ -127,6 +139,8 @@ namespace vexo
         std::array<float, 2> antiAliasState{}, lowPassState{}, highPassState{};
         std::array<std::array<float, 2>, 2> dcBlockerState{};
         std::array<TwoSampleDelay, 2> dryDelays;
+        ModelRateConverter modelRate;
+        DryDelay resampledDryDelay;
 
         GainRamp inputTrimGain, driveGain, autoGain, wetGain, dryGain, outputTrimGain;
 
@@ -142,7 +156,6 @@ namespace vexo
 
         float fadeGain = 1.0f;
         float fadeIncrement = 0.0f;
-        float preparedSampleRate = (float) parameters::rateBeforePreparation;
         int startupFadeBlocks = 0;
         bool lastAutoGainState = false;
     };

@@ -23,7 +23,8 @@ namespace vexo
         presetManager = PresetManager::setUp (*this, parameterTree);
         presetManager->dialogs = std::make_unique<PresetDialogWindows>();
 
-        // Hosts and validators read the latency before they prepare; the dry path is always 2 late.
+        // Hosts and validators read the latency before they prepare: 2 samples at every rate with a
+        // model of its own.
         setLatencySamples (TwoSampleDelay::length);
     }
 
@@ -39,6 +40,7 @@ namespace vexo
     void VexoProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     {
         chain.prepare (sampleRate, samplesPerBlock, getTotalNumOutputChannels());
+        setLatencySamples (chain.getLatencySamples());
         preparedBlockSize = juce::jmax (1, samplesPerBlock);
         preparedSampleRate = sampleRate;
         isPrepared = true;

@@ -63,6 +63,7 @@ namespace vexo
         ModelBank& getModels() noexcept { return models; }
         const ModelBank& getModels() const noexcept { return models; }
         SignalChain& getSignalChain() noexcept { return chain; }
+        const SignalChain& getSignalChain() const noexcept { return chain; }
         OutputMeters& getMeters() noexcept { return chain.getMeters(); }
 
     private:

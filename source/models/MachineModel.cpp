@@ -72,6 +72,7 @@ namespace vexo
 
         // Everything is checked, and the weights are filled into a fresh model, before this one changes.
         const auto size = vexo::models::document::inputSize (document);
+        const auto rate = vexo::models::document::trainedRate (document);
         const auto& stateDict = document.at ("state_dict");
         vexo::models::document::checkWeights (stateDict);
 
@@ -89,6 +90,7 @@ namespace vexo
         }
 
         inputSize = size;
+        trainedRate = rate;
     }
 
     std::vector<float> MachineModel::fullScaleTestSignal()

@@ -41,7 +41,8 @@ namespace vexo
             model needs, and with id 406 for any other "input_size" or a weight that is not finite in
             single precision, each message naming the field or tensor, and for a model whose output
             on a full-scale test signal (tones, a sweep and clicks, 4096 samples) is not finite or
-            goes beyond largestOutput. When it throws, nothing of this model has changed. */
+            goes beyond largestOutput; and with id 406 for a "sample_rate" that is not a rate. When it
+            throws, nothing of this model has changed. */
         void loadDocument (const juce::MemoryBlock& jsonData);
 
         /** The full-scale test signal a document's model is run over at load: tones, a sweep and
@@ -74,6 +75,12 @@ namespace vexo
         const vexo::models::TwoInputModel* twoInputModel() const noexcept { return std::get_if<vexo::models::TwoInputModel> (&model); }
 
         int inputSize = 1;
+
+        /** The rate the loaded document says the model was trained at; 0 when it does not say. */
+        double trainedRate = 0.0;
+
+        /** The rate a document that does not say is taken to be trained at. */
+        static constexpr double assumedTrainedRate = 48000.0;
         float previousParam = 0.0f;
         float paramStep = 0.0f;
         bool paramRamping = false;

@@ -2,24 +2,12 @@
 
 #include "BinaryData.h"
 
+#include <cmath>
+
 namespace vexo
 {
     namespace
     {
-        // What each rule runs at a rate without a document of its own: 192 kHz at preparation,
-        // 96 kHz when chosen again while playing.
-        constexpr int preparationFallbackSlot = 4;
-        constexpr int blockFallbackSlot = 3;
-
-        int slotFor (double sampleRate, int fallbackSlot) noexcept
-        {
-            for (size_t slot = 0; slot < ModelBank::documents.size(); ++slot)
-                if (sampleRate == ModelBank::documents[slot].sampleRate)
-                    return (int) slot;
-
-            return fallbackSlot;
-        }
-
         /** The embedded bytes of a file from resources/; empty when it was not embedded. */
         juce::MemoryBlock embeddedFile (const char* fileName)
         {
@@ -74,29 +62,39 @@ namespace vexo
                 bank[slot] = parsed[slot];
     }
 
-    void ModelBank::useEverywhere (const MachineModel& modelToUse)
+    void ModelBank::useEverywhere (const MachineModel& modelToUse, double modelRate)
     {
+        userModelRate = modelRate;
+
         for (auto& bank : banks)
             for (auto& slot : bank)
                 slot = modelToUse;
     }
 
-    void ModelBank::select (int slot) noexcept
+    int ModelBank::slotFor (double sampleRate) noexcept
     {
-        activeSlot = slot;
-        pairUsesDrive = banks[0][(size_t) slot].inputSize >= 2;
+        for (size_t slot = 0; slot < documents.size(); ++slot)
+            if (sampleRate == documents[slot].sampleRate)
+                return (int) slot;
+
+        const auto distance = [sampleRate] (int slot)
+        { return std::abs (std::log (sampleRate / documents[(size_t) slot].sampleRate)); };
+
+        auto nearest = 0;
+
+        for (int slot = 1; slot < numS950Slots; ++slot)
+            if (distance (slot) < distance (nearest))
+                nearest = slot;
+
+        return nearest;
     }
 
     void ModelBank::selectForPreparation (double sampleRate) noexcept
     {
-        select (slotFor (sampleRate, preparationFallbackSlot));
+        activeSlot = slotFor (sampleRate);
+        pairUsesDrive = banks[0][(size_t) activeSlot].inputSize >= 2;
         banks[0][(size_t) activeSlot].resetState();
         banks[1][(size_t) activeSlot].resetState();
-    }
-
-    void ModelBank::selectForBlock (float sampleRate) noexcept
-    {
-        select (slotFor ((double) sampleRate, blockFallbackSlot));
     }
 
     MachineModel* ModelBank::active (int channel) noexcept

@@ -17,39 +17,46 @@ namespace vexo
     class ModelBank
     {
     public:
-        /** A document compiled into the plug-in (cmake/Resources.cmake embeds every .json file of resources/) and
-            the host rate it was trained at. */
+        /** A document compiled into the plug-in (cmake/Resources.cmake embeds every .json file of resources/),
+            the rate it was trained at, and how late its filters put the processed path against the
+            dry path at that rate, in its samples (measured with tools/train/alignment.py). */
         struct Document
         {
             const char* fileName;
             double sampleRate;
+            double lagSamples;
         };
 
-        /** The slots, in the order both selection rules count them. */
+        /** The slots: the S950 voicing at four rates, then the SP1200 one. */
         static constexpr std::array<Document, 5> documents{ {
-            { "S950_44.json", 44100.0 },
-            { "S950_48.json", 48000.0 },
-            { "S950_88.json", 88200.0 },
-            { "S950_96.json", 96000.0 },
-            { "SP1200_192.json", 192000.0 },
+            { "S950_44.json", 44100.0, -0.15 },
+            { "S950_48.json", 48000.0, 0.02 },
+            { "S950_88.json", 88200.0, 0.37 },
+            { "S950_96.json", 96000.0, 0.61 },
+            { "SP1200_192.json", 192000.0, 4.6 },
         } };
+
+        /** The slots of the S950 voicing, which serves every host rate without a document of its own. */
+        static constexpr int numS950Slots = 4;
 
         static constexpr int numSlots = (int) documents.size();
 
         /** Parses each embedded document once and gives both channels a copy. No pair is chosen yet. */
         ModelBank();
 
-        /** Puts `model` in every slot of both channels, so whatever rate is chosen runs it. Choose a
-            pair again afterwards. [message thread, while not processing] */
-        void useEverywhere (const MachineModel& model);
+        /** Puts `model` in every slot of both channels, so whatever rate is chosen runs it, at
+            `modelRate` (resampled where the host's differs) or, when 0, at the rate of each slot it
+            replaces. Choose a pair again afterwards. [message thread, while not processing] */
+        void useEverywhere (const MachineModel& model, double modelRate = 0.0);
 
-        /** Chooses the pair for a host rate at preparation, with its state cleared: the rate's own
-            document, and the 192 kHz one for any rate without one. [message thread, while not processing] */
+        /** The slot that serves a host rate: the rate's own document, else the S950 document
+            nearest in rate (by ratio), which then runs at its own rate through a resampler. The
+            nearest keeps the resampling ratio, and so the band the resampler gives up, smallest. */
+        static int slotFor (double sampleRate) noexcept;
+
+        /** Chooses the pair for a host rate at preparation, with its state cleared.
+            [message thread, while not processing] */
         void selectForPreparation (double sampleRate) noexcept;
-
-        /** Chooses the pair again while playing, keeping its state: the rate's own document, and
-            the 96 kHz one for any rate without one but 192 kHz. [audio thread] */
-        void selectForBlock (float sampleRate) noexcept;
 
         /** False until a pair has been chosen; until then the models are left out of the chain. */
         bool isReady() const noexcept { return activeSlot >= 0; }
@@ -59,6 +66,14 @@ namespace vexo
 
         /** The slot of the chosen pair; -1 before the first choice. */
         int getActiveSlot() const noexcept { return activeSlot; }
+
+        /** The document of the chosen pair; call only when isReady(). */
+        const Document& getActiveDocument() const noexcept { return documents[(size_t) activeSlot]; }
+
+        /** The rate the chosen pair runs at, and how late its filters put the processed path there
+            (in its samples); call only when isReady(). */
+        double getActiveModelRate() const noexcept { return userModelRate > 0.0 ? userModelRate : getActiveDocument().sampleRate; }
+        double getActiveModelLag() const noexcept { return userModelRate > 0.0 ? 0.0 : getActiveDocument().lagSamples; }
 
         /** The chosen model of a channel (0 or 1); nullptr before the first choice. */
         MachineModel* active (int channel) noexcept;
@@ -76,11 +91,10 @@ namespace vexo
         int getFaultCount() const noexcept { return faultCount.load (std::memory_order_relaxed); }
 
     private:
-        void select (int slot) noexcept;
-
         std::array<std::array<MachineModel, documents.size()>, 2> banks;
         std::atomic<int> faultCount{ 0 };
         int activeSlot = -1;
+        double userModelRate = 0.0;
         bool pairUsesDrive = false;
     };
 } // namespace vexo

@@ -39,6 +39,28 @@ namespace vexo::models::document
             &value);
     }
 
+    /** The rates a document may say it was trained at. */
+    constexpr double lowestTrainedRate = 8000.0;
+    constexpr double highestTrainedRate = 768000.0;
+
+    /** "/model_data/sample_rate", the rate the model was trained at, or 0 when the document does
+        not say. */
+    inline double trainedRate (const json& document)
+    {
+        const auto pointer = json::json_pointer ("/model_data/sample_rate");
+
+        if (! document.contains (pointer))
+            return 0.0;
+
+        const auto& value = document.at (pointer);
+
+        if (value.is_number() && value.get<double>() >= lowestTrainedRate && value.get<double>() <= highestTrainedRate)
+            return value.get<double>();
+
+        throw json::out_of_range::create (406, "model document: \"model_data/sample_rate\" is " + value.dump() + ", but a model's rate is a number of hertz from " + std::to_string ((int) lowestTrainedRate) + " to " + std::to_string ((int) highestTrainedRate),
+            &value);
+    }
+
     namespace detail
     {
         inline void checkNumbers (const json& value, const std::string& tensor)

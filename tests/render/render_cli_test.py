@@ -175,9 +175,16 @@ class BadInput(Case):
         document = json.loads(model)
         document["state_dict"]["rec.weight_hh_l0"][7][3] = 1e39
         huge_weight = json.dumps(document).encode()
+        document = json.loads(model)
+        document["model_data"]["sample_rate"] = "fast"
+        rate_as_text = json.dumps(document).encode()
+        document["model_data"]["sample_rate"] = 100
+        rate_too_low = json.dumps(document).encode()
         for name, data in {"broken.json": b"{ \"model_data\": [1, 2,",
                            "input-size-5.json": b"{\"model_data\":{\"input_size\":5}}",
                            "huge-weight.json": huge_weight,
+                           "rate-as-text.json": rate_as_text,
+                           "rate-too-low.json": rate_too_low,
                            "empty-object.json": b"{}",
                            "truncated.json": model[: len(model) // 2],
                            "image.json": b"\x89PNG\r\n\x1a\n"}.items():
@@ -223,6 +230,8 @@ class BadInput(Case):
             ("preset with a NaN value", [song, "-o", o, "--preset", i("nan.rcp")], "not a Vexo preset"),
             ("preset with an infinite value", [song, "-o", o, "--preset", i("inf.rcp")], "not a Vexo preset"),
             ("missing model", [song, "-o", o, "--model", i("absent.json")], "no such model"),
+            ("model rate as text", [song, "-o", o, "--model", i("rate-as-text.json")], "sample_rate"),
+            ("model rate of 100 Hz", [song, "-o", o, "--model", i("rate-too-low.json")], "sample_rate"),
             ("block zero", [song, "-o", o, "--block", "0"], "--block"),
             ("negative block", [song, "-o", o, "--block", "-64"], "--block"),
             ("fractional block", [song, "-o", o, "--block", "1.5"], "--block"),
@@ -507,8 +516,10 @@ class ModelChoice(Case):
     def test_model_for_each_rate(self):
         s = self.scratch
         cases = [(44100, "S950_44.json"), (48000, "S950_48.json"), (88200, "S950_88.json"),
-                 (96000, "S950_96.json"), (192000, "SP1200_192.json"), (22050, "SP1200_192.json"),
-                 (176400, "SP1200_192.json")]
+                 (96000, "S950_96.json"), (192000, "SP1200_192.json"),
+                 (22050, "S950_44.json, resampled 22050 -> 44100 Hz"),
+                 (8000, "S950_44.json, resampled 8000 -> 44100 Hz"),
+                 (176400, "S950_96.json, resampled 176400 -> 96000 Hz")]
 
         for rate, document in cases:
             with self.subTest(rate=rate):
@@ -518,6 +529,15 @@ class ModelChoice(Case):
 
         result = self.render_ok("--rate", "44100", "-o", s.path("demo.wav"))
         self.assertEqual(summary_field(result.stdout, "model"), "S950_44.json")
+
+        # A batch counts the files per model and per resampling.
+        batch = s.path("batch")
+        os.makedirs(batch)
+        for name, rate in (("a.wav", 22050), ("b.wav", 44100), ("c.wav", 22050)):
+            write_pcm(os.path.join(batch, name), test_signal(rate, 0.05, 2), rate)
+        result = self.render_ok(batch, "-o", s.path("batch-out") + "/")
+        self.assertEqual(summary_field(result.stdout, "model"),
+                         "S950_44.json (1 file); S950_44.json, resampled 22050 -> 44100 Hz (2 files)")
 
     def test_model_document_replaces_the_embedded_ones(self):
         s = self.scratch
@@ -531,6 +551,26 @@ class ModelChoice(Case):
         embedded = read_float_wav(s.path("embedded.wav"))[1]
         np.testing.assert_array_equal(read_float_wav(s.path("same.wav"))[1], embedded)
         self.assertGreater(np.abs(read_float_wav(s.path("other.wav"))[1] - embedded).max(), 1e-4)
+        # A document that does not say its rate is taken as 48 kHz, and the user is told.
+        self.assertEqual(same.stderr, "vexo-render: warning: S950_48.json does not say the rate it was trained "
+                                      "at (\"sample_rate\" in \"model_data\"): 48000 Hz assumed\n")
+
+    def test_model_document_runs_at_the_rate_it_says(self):
+        # The 44.1 kHz document, saying its rate, at 22.05 kHz: resampled to its rate, exactly as
+        # the built-in model is there.
+        s = self.scratch
+        with open(os.path.join(RESOURCES, "S950_44.json")) as f:
+            document = json.load(f)
+        document["model_data"]["sample_rate"] = 44100
+        with open(s.path("mine.json"), "w") as f:
+            json.dump(document, f)
+        write_pcm(s.path("in.wav"), test_signal(22050, 0.5, 2), 22050)
+        built_in = self.render_ok(s.path("in.wav"), "-o", s.path("built-in.wav"))
+        mine = self.render_ok(s.path("in.wav"), "-o", s.path("mine.wav"), "--model", s.path("mine.json"))
+        self.assertEqual(mine.stderr, "")
+        self.assertEqual(summary_field(mine.stdout, "model"), "mine.json, resampled 22050 -> 44100 Hz")
+        self.assertEqual(summary_field(mine.stdout, "latency"), summary_field(built_in.stdout, "latency"))
+        np.testing.assert_array_equal(read_float_wav(s.path("mine.wav"))[1], read_float_wav(s.path("built-in.wav"))[1])
 
 
 class HonestOutput(Case):
@@ -812,7 +852,12 @@ class Batch(Case):
 
         def put_chosen_files():
             write_preset(patched_preset(state, PresetAndSet.values))
-            shutil.copy(os.path.join(RESOURCES, "SP1200_192.json"), model)
+            # Saying its rate, so the batch has nothing to warn about.
+            with open(os.path.join(RESOURCES, "SP1200_192.json")) as f:
+                document = json.load(f)
+            document["model_data"]["sample_rate"] = 48000
+            with open(model, "w") as f:
+                json.dump(document, f)
 
         put_chosen_files()
         self.render_ok(os.path.join(library, names[0]), "-o", s.path("alone.wav"), "-q",

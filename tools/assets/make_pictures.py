@@ -9,6 +9,11 @@ edges. Design coordinates are those of the 999 x 848 window. The background carr
 and labels that sit around and under the controls, so it reads where they are from the editor's
 own layout table (source/editor/EditorLayout.h), and the ranges the scales show from the
 parameter table (source/state/ParameterTable.h).
+
+Each picture comes in two densities: the 1x file the window is designed in, and a "_2x" file with
+the same drawing at twice the pixel size for high-density screens. Every drawing function takes
+`density` (1 or 2) and draws at `ss * density` internal pixels per design pixel, so the 1x files
+come out as before, byte for byte.
 """
 
 import math
@@ -148,9 +153,10 @@ def engraved_text(draw, xy, text, fnt, anchor="mm", fill=ENGRAVE, depth=1):
 # Knobs
 
 
-def big_knob_strip(frame_size, centre, skirt_radius, cap_radius, pointer_colour, frames=120, ss=3):
+def big_knob_strip(frame_size, centre, skirt_radius, cap_radius, pointer_colour, frames=120, ss=3, density=1):
     """A skirted knob whose pointer, knurls and skirt index turn over the sweep."""
     w, h = frame_size
+    ss *= density
     size = (w * ss, h * ss)
     cx, cy = centre[0] * ss, centre[1] * ss
     rs, rc = skirt_radius * ss, cap_radius * ss
@@ -181,6 +187,7 @@ def big_knob_strip(frame_size, centre, skirt_radius, cap_radius, pointer_colour,
     p.rounded_rectangle([cx - pw, cy - rc * 0.91, cx + pw, cy - rc * 0.3], radius=pw, fill=pointer_colour + (255,))
     glow = pointer.filter(ImageFilter.GaussianBlur(pw * 0.7))
 
+    w, h = w * density, h * density
     strip = Image.new("RGBA", (w, h * frames), (0, 0, 0, 0))
     for k in range(frames):
         angle = START_DEGREES + SWEEP_DEGREES * k / (frames - 1)
@@ -194,12 +201,12 @@ def big_knob_strip(frame_size, centre, skirt_radius, cap_radius, pointer_colour,
     return strip
 
 
-def bidirectional_knob_strip():
+def bidirectional_knob_strip(density=1):
     """Small knob with a lit arc from the centre position to the pointer.
 
     Frame 0 is the centre, 1..64 turn down to the minimum, 65..128 up to the maximum; frame 129
     repeats the centre and is never shown."""
-    n, frames, ss = 64, FRAMES["bidirectionalKnob"], 6
+    n, frames, ss = 64, FRAMES["bidirectionalKnob"], 6 * density
     size = (n * ss, n * ss)
     c = n * ss / 2.0
     body, arc_radius, arc_width = 19.5 * ss, 27.0 * ss, 3.6 * ss
@@ -217,6 +224,7 @@ def bidirectional_knob_strip():
     x1, y1 = polar(c, c, arc_radius - arc_width * 0.9, 0)
     centre_mark.line([x0, y0, x1, y1], fill=ENGRAVE + (255,), width=int(1.5 * ss))
 
+    n *= density
     strip = Image.new("RGBA", (n, n * frames), (0, 0, 0, 0))
     for k in range(frames):
         if 1 <= k <= 64:
@@ -247,15 +255,15 @@ def bidirectional_knob_strip():
 METER_SEGMENTS = 20
 
 
-def meter_strip():
+def meter_strip(density=1):
     """A row of LEDs that light from the left, green to amber to red.
 
     Only rows 6..21 of each 29-pixel frame are drawn: the window overlaps the two meters by
     12 pixels, and the lower meter must not cover any of the upper meter's picture."""
-    w, h, frames, ss = 128, 29, FRAMES["meter"], 4
+    w, h, frames, ss = 128, 29, FRAMES["meter"], 4 * density
     size = (w * ss, h * ss)
     top, bottom = 7 * ss, 21 * ss
-    drawn_rows = slice(6, 22)
+    drawn_rows = slice(6 * density, 22 * density)
     pitch = 6 * ss
     first = (w * ss - METER_SEGMENTS * pitch) / 2.0 + 0.5 * ss
 
@@ -269,6 +277,7 @@ def meter_strip():
     base = Image.new("RGBA", size, (0, 0, 0, 0))
     ImageDraw.Draw(base).rounded_rectangle([0, top, size[0] - 1, bottom], radius=3 * ss, fill=(6, 6, 8, 255))
 
+    w, h = w * density, h * density
     strip = Image.new("RGBA", (w, h * frames), (0, 0, 0, 0))
     for k in range(frames):
         lit_count = round(k * METER_SEGMENTS / (frames - 1))
@@ -289,9 +298,10 @@ def meter_strip():
     return strip
 
 
-def toggle_frame(size, nut_centre, nut_radius, lever_length, up, led_centre=None, ss=4):
+def toggle_frame(size, nut_centre, nut_radius, lever_length, up, led_centre=None, ss=4, density=1):
     """A bat-handle toggle in a chrome nut; `up` is the on position."""
     w, h = size
+    ss *= density
     big = (w * ss, h * ss)
     cx, cy = nut_centre[0] * ss, nut_centre[1] * ss
     r = nut_radius * ss
@@ -336,14 +346,14 @@ def toggle_frame(size, nut_centre, nut_radius, lever_length, up, led_centre=None
             frame = Image.alpha_composite(frame, metal_disc(big, lx, ly, lr, (255, 176, 60), 60.0, 30.0))
         else:
             frame = Image.alpha_composite(frame, metal_disc(big, lx, ly, lr, (70, 44, 18), 30.0, 10.0))
-    return downscale(frame, (w, h))
+    return downscale(frame, (w * density, h * density))
 
 
-def switch_strip(size, **kwargs):
-    w, h = size
+def switch_strip(size, density=1, **kwargs):
+    w, h = size[0] * density, size[1] * density
     strip = Image.new("RGBA", (w, h * 2), (0, 0, 0, 0))
-    strip.paste(toggle_frame(size, up=True, **kwargs), (0, 0))
-    strip.paste(toggle_frame(size, up=False, **kwargs), (0, h))
+    strip.paste(toggle_frame(size, up=True, density=density, **kwargs), (0, 0))
+    strip.paste(toggle_frame(size, up=False, density=density, **kwargs), (0, h))
     return strip
 
 
@@ -370,10 +380,11 @@ def draw_icon(d, kind, cx, cy, s, colour):
             d.line([cx + x * s, cy - 3 * s, cx + x * s, cy + 7.5 * s], fill=(40, 42, 46, 255), width=int(1.4 * s))
 
 
-def key_frame(kind, pressed, ss=8):
+def key_frame(kind, pressed, ss=8, density=1):
     """A rubber key of 40 x 40 in a transparent 60 x 60 frame, so neighbouring keys whose
     bounds overlap in the window do not cover each other."""
     n = 60
+    ss *= density
     big = (n * ss, n * ss)
     c = n * ss / 2.0
     half = 20 * ss
@@ -399,13 +410,14 @@ def key_frame(kind, pressed, ss=8):
     if pressed:
         frame = Image.alpha_composite(frame, icon.filter(ImageFilter.GaussianBlur(2 * ss)))
     frame = Image.alpha_composite(frame, icon)
-    return downscale(frame, (n, n))
+    return downscale(frame, (n * density, n * density))
 
 
-def key_strip(kind):
-    strip = Image.new("RGBA", (60, 120), (0, 0, 0, 0))
-    strip.paste(key_frame(kind, pressed=False), (0, 0))
-    strip.paste(key_frame(kind, pressed=True), (0, 60))
+def key_strip(kind, density=1):
+    n = 60 * density
+    strip = Image.new("RGBA", (n, n * 2), (0, 0, 0, 0))
+    strip.paste(key_frame(kind, pressed=False, density=density), (0, 0))
+    strip.paste(key_frame(kind, pressed=True, density=density), (0, n))
     return strip
 
 
@@ -433,17 +445,19 @@ LP_CENTRE = knob_centre("lowPassKnob", FILTER_KNOB_CENTRE)
 SMALL_KNOB_CENTRES = [knob_centre(name) for name in ("inputTrimKnob", "outputTrimKnob", "dryMixKnob")]
 
 
-def brushed_panel(size, seed):
-    """Fine horizontal brushing: noise smeared along rows."""
+def brushed_panel(size, seed, density=1):
+    """Fine horizontal brushing: noise smeared along rows. The noise is drawn at the 1x density
+    and enlarged, so both densities show the same brush strokes."""
     rng = np.random.RandomState(seed)
-    h, w = size[1], size[0]
+    h, w = size[1] // density, size[0] // density
     noise = rng.normal(0.0, 1.0, (h, w + 64)).astype(np.float32)
-    kernel = np.ones(48, np.float32) / 48.0
-    smeared = np.apply_along_axis(lambda row: np.convolve(row, kernel, mode="same"), 1, noise)[:, 32 : 32 + w]
+    noise = np.repeat(np.repeat(noise, density, axis=0), density, axis=1)
+    kernel = np.ones(48 * density, np.float32) / (48.0 * density)
+    smeared = np.apply_along_axis(lambda row: np.convolve(row, kernel, mode="same"), 1, noise)[:, 32 * density : 32 * density + size[0]]
     return smeared * 9.0
 
 
-def scale(draw, centre, r_in, r_out, ticks, ss, labels=(), label_radius=0.0, label_font=None, minor=0):
+def scale(draw, centre, r_in, r_out, ticks, ss, labels=(), label_radius=0.0, label_font=None, minor=0, density=1):
     cx, cy = centre[0] * ss, centre[1] * ss
     total = (ticks - 1) * (minor + 1)
     for i in range(total + 1):
@@ -457,7 +471,7 @@ def scale(draw, centre, r_in, r_out, ticks, ss, labels=(), label_radius=0.0, lab
         if text:
             a = START_DEGREES + SWEEP_DEGREES * i / (len(labels) - 1)
             x, y = polar(cx, cy, label_radius * ss, a)
-            engraved_text(draw, (x, y), text, label_font)
+            engraved_text(draw, (x, y), text, label_font, depth=density)
 
 
 def recess(image, box, ss, radius=6, depth=0.85, fill=PANEL_DARK):
@@ -486,15 +500,19 @@ def screw(image, cx, cy, ss):
     d.line([x0, y0, x1, y1], fill=(30, 30, 32, 255), width=int(2 * ss))
 
 
-def background():
-    w, h, ss = 999, 848, 2
+def background(density=1):
+    w, h, ss = 999, 848, 2 * density
     size = (w * ss, h * ss)
     yy, xx = np.mgrid[0 : size[1], 0 : size[0]].astype(np.float32)
     vignette = -22.0 * (((xx / size[0] - 0.5) ** 2) + ((yy / size[1] - 0.45) ** 2))
-    texture = brushed_panel(size, 950)
+    texture = brushed_panel(size, 950, density)
     rgb = np.dstack([PANEL[i] + vignette + texture for i in range(3)])
     image = rgba_from(rgb, np.ones((size[1], size[0]), np.float32))
     d = ImageDraw.Draw(image)
+
+    def engrave(*args, depth=1, **kwargs):
+        """Engraved text whose edges keep their width in design pixels at either density."""
+        engraved_text(*args, depth=depth * density, **kwargs)
 
     f_label = font("DejaVuSansCondensed-Bold.ttf", 13 * ss)
     f_small = font("DejaVuSansCondensed-Bold.ttf", 10 * ss)
@@ -509,64 +527,64 @@ def background():
     d.line([0, 110 * ss, size[0], 110 * ss], fill=(70, 71, 76, 255), width=1 * ss)
 
     for (cx, cy), text in zip(SMALL_KNOB_CENTRES, ("INPUT", "OUTPUT", "MIX")):
-        engraved_text(d, (cx * ss, 90 * ss), text, f_small)
+        engrave(d, (cx * ss, 90 * ss), text, f_small)
     px, py, pw, ph = LAYOUT["presetBrowser"]
-    engraved_text(d, (centre_x("presetBrowser") * ss, 22 * ss), "PRESET", f_small)
+    engrave(d, (centre_x("presetBrowser") * ss, 22 * ss), "PRESET", f_small)
     recess(image, (px, py, px + pw, py + ph), ss, radius=5, fill=(12, 13, 16))
     for name, text in (("previousButton", "PREV"), ("nextButton", "NEXT"), ("saveButton", "SAVE"), ("deleteButton", "DELETE")):
-        engraved_text(d, (centre_x(name) * ss, 90 * ss), text, f_small)
+        engrave(d, (centre_x(name) * ss, 90 * ss), text, f_small)
     # The meters light rows 6 to 21 of their bounds (meter_strip); the window frames those rows.
     lx, ly, lw, _ = LAYOUT["outputMeterLeft"]
     rx, ry, _, _ = LAYOUT["outputMeterRight"]
-    engraved_text(d, (centre_x("outputMeterLeft") * ss, 22 * ss), "OUTPUT", f_small)
+    engrave(d, (centre_x("outputMeterLeft") * ss, 22 * ss), "OUTPUT", f_small)
     recess(image, (lx - 4, ly + 3, lx + lw + 4, ry + 25), ss, radius=4, fill=(14, 14, 17))
-    engraved_text(d, ((lx - 10) * ss, (ly + 14.5) * ss), "L", f_small)
-    engraved_text(d, ((rx - 10) * ss, (ry + 14.5) * ss), "R", f_small)
+    engrave(d, ((lx - 10) * ss, (ly + 14.5) * ss), "L", f_small)
+    engrave(d, ((rx - 10) * ss, (ry + 14.5) * ss), "R", f_small)
 
     # Filter section.
     d.rounded_rectangle([58 * ss, 128 * ss, 398 * ss, 312 * ss], radius=10 * ss, outline=(62, 63, 68, 255), width=1 * ss)
-    engraved_text(d, (228 * ss, 140 * ss), "FILTER", f_small)
+    engrave(d, (228 * ss, 140 * ss), "FILTER", f_small)
     for centre, (lowest, highest) in ((HP_CENTRE, RANGES["highPass"]), (LP_CENTRE, RANGES["lowPass"])):
-        scale(d, centre, 42, 48, 6, ss, (hertz_label(lowest), "", "", "", "", hertz_label(highest)), 60, f_small)
+        scale(d, centre, 42, 48, 6, ss, (hertz_label(lowest), "", "", "", "", hertz_label(highest)), 60, f_small, density=density)
     _, hy, _, hh = LAYOUT["highPassKnob"]
-    engraved_text(d, (HP_CENTRE[0] * ss, (hy + hh - 10) * ss), "HIGH PASS", f_label)
-    engraved_text(d, (LP_CENTRE[0] * ss, (hy + hh - 10) * ss), "LOW PASS", f_label)
+    engrave(d, (HP_CENTRE[0] * ss, (hy + hh - 10) * ss), "HIGH PASS", f_label)
+    engrave(d, (LP_CENTRE[0] * ss, (hy + hh - 10) * ss), "LOW PASS", f_label)
 
     # Auto gain, between the filter section and the drive knob.
     ax, ay, aw, _ = LAYOUT["autoGainSwitch"]
-    engraved_text(d, (centre_x("autoGainSwitch") * ss, (ay - 7) * ss), "AUTO GAIN", f_small)
-    engraved_text(d, ((ax + aw + 14) * ss, (ay + 40) * ss), "ON", f_small, anchor="lm")
-    engraved_text(d, ((ax + aw + 14) * ss, (ay + 104) * ss), "OFF", f_small, anchor="lm")
+    engrave(d, (centre_x("autoGainSwitch") * ss, (ay - 7) * ss), "AUTO GAIN", f_small)
+    engrave(d, ((ax + aw + 14) * ss, (ay + 40) * ss), "ON", f_small, anchor="lm")
+    engrave(d, ((ax + aw + 14) * ss, (ay + 104) * ss), "OFF", f_small, anchor="lm")
 
     # Logo block with the accent stripes of old studio gear.
     for i, colour in enumerate((RED, ORANGE, AMBER)):
         y = (128 + i * 8) * ss
         d.rectangle([470 * ss, y, 975 * ss, y + 4 * ss], fill=colour + (255,))
-    engraved_text(d, (975 * ss, 214 * ss), "VEXO", f_logo, anchor="rs", depth=2)
-    engraved_text(d, (475 * ss, 190 * ss), "MARROWTONE", f_maker, anchor="ls")
-    engraved_text(d, (475 * ss, 210 * ss), "NEURAL 12-BIT SAMPLER", f_small, anchor="ls")
+    engrave(d, (975 * ss, 214 * ss), "VEXO", f_logo, anchor="rs", depth=2)
+    engrave(d, (475 * ss, 190 * ss), "MARROWTONE", f_maker, anchor="ls")
+    engrave(d, (475 * ss, 210 * ss), "NEURAL 12-BIT SAMPLER", f_small, anchor="ls")
 
     # Rate read-out and the reducer's knob.
     rx, ry, rw, rh = LAYOUT["reductionLabel"]
-    engraved_text(d, (centre_x("reductionLabel") * ss, (ry - 21) * ss), "SAMPLE RATE", f_label)
+    engrave(d, (centre_x("reductionLabel") * ss, (ry - 21) * ss), "SAMPLE RATE", f_label)
     recess(image, (rx - 8, ry - 7, rx + rw + 8, ry + rh + 7), ss, radius=6, fill=LCD_GLASS)
     glass = Image.new("RGBA", size, (0, 0, 0, 0))
     ImageDraw.Draw(glass).rounded_rectangle([(rx - 5) * ss, (ry - 4) * ss, (rx + rw + 5) * ss, (ry + 13) * ss], radius=5 * ss, fill=(120, 170, 210, 14))
     image.alpha_composite(glass)
 
     big_knobs_top = LAYOUT["driveKnob"][1]
-    engraved_text(d, (DRIVE_CENTRE[0] * ss, (big_knobs_top - 26) * ss), "DRIVE", f_section)
-    scale(d, DRIVE_CENTRE, 112, 124, 11, ss, [str(i) for i in range(11)], 136, f_scale, minor=1)
-    engraved_text(d, (RATE_CENTRE[0] * ss, (big_knobs_top - 26) * ss), "DISTRUKT", f_section)
-    scale(d, RATE_CENTRE, 106, 118, 11, ss, (hertz_label(LOWEST_REDUCED_RATE),) + ("",) * 9 + ("MAX",), 130, f_scale, minor=1)
+    engrave(d, (DRIVE_CENTRE[0] * ss, (big_knobs_top - 26) * ss), "DRIVE", f_section)
+    scale(d, DRIVE_CENTRE, 112, 124, 11, ss, [str(i) for i in range(11)], 136, f_scale, minor=1, density=density)
+    engrave(d, (RATE_CENTRE[0] * ss, (big_knobs_top - 26) * ss), "DISTRUKT", f_section)
+    scale(d, RATE_CENTRE, 106, 118, 11, ss, (hertz_label(LOWEST_REDUCED_RATE),) + ("",) * 9 + ("MAX",), 130, f_scale, minor=1, density=density)
 
     _, my, _, mh = LAYOUT["stereoSwitch"]
-    engraved_text(d, (centre_x("stereoSwitch") * ss, (my - 10) * ss), "STEREO", f_label)
-    engraved_text(d, (centre_x("stereoSwitch") * ss, (my + mh + 13) * ss), "MONO", f_label)
+    engrave(d, (centre_x("stereoSwitch") * ss, (my - 10) * ss), "STEREO", f_label)
+    engrave(d, (centre_x("stereoSwitch") * ss, (my + mh + 13) * ss), "MONO", f_label)
 
     # Signal path printed along the middle, as on the lid of a rack unit.
     path = "IN  \u25b8  DRIVE  \u25b8  RATE  \u25b8  MACHINE  \u25b8  FILTER  \u25b8  OUT"
-    engraved_text(d, (742 * ss, 370 * ss), path, f_small)
+    engrave(d, (742 * ss, 370 * ss), path, f_small)
     d.line([520 * ss, 352 * ss, 964 * ss, 352 * ss], fill=(62, 63, 68, 255), width=1 * ss)
     d.line([520 * ss, 388 * ss, 964 * ss, 388 * ss], fill=(62, 63, 68, 255), width=1 * ss)
 
@@ -576,41 +594,58 @@ def background():
     for i in range(14):
         x = (560 + i * 28) * ss
         recess(image, (x / ss, 778, x / ss + 14, 822), ss, radius=6, fill=(8, 8, 10))
-    engraved_text(d, (60 * ss, 800 * ss), "MARROWTONE  \u00b7  VEXO", f_section, anchor="lm")
-    engraved_text(d, (60 * ss, 822 * ss), "STEREO LO-FI MACHINE PROCESSOR", f_small, anchor="lm")
+    engrave(d, (60 * ss, 800 * ss), "MARROWTONE  \u00b7  VEXO", f_section, anchor="lm")
+    engrave(d, (60 * ss, 822 * ss), "STEREO LO-FI MACHINE PROCESSOR", f_small, anchor="lm")
 
     for cx, cy in ((14, 124), (985, 124), (14, 834), (985, 834)):
         screw(image, cx, cy, ss)
 
-    return downscale(image, (w, h)).convert("RGB")
+    return downscale(image, (w * density, h * density)).convert("RGB")
 
 
 # ---------------------------------------------------------------------------------------------
 
 
+def double_density_name(name):
+    """"Save_60x60.png" -> "Save_60x60_2x.png"."""
+    stem, _, suffix = name.rpartition(".")
+    return f"{stem}_2x.{suffix}"
+
+
+def save(image, path, palette):
+    """`palette`: store 256 colours with alpha, chosen for the picture (libimagequant). The 2x
+    knob strips shrink to about half (the large ones) and a twentieth (the two-way knob) of their
+    RGBA files, at a mean error of about half a level of 255 and no visible banding."""
+    if palette:
+        image = image.quantize(colors=256, method=Image.Quantize.LIBIMAGEQUANT)
+    image.save(path, optimize=True)
+
+
 def main():
     out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2] / "resources"
     out.mkdir(parents=True, exist_ok=True)
+    # File name -> drawing function of the density, and whether its 2x file is stored as a palette.
     pictures = {
-        "SBack_999x848.png": background,
-        "PreAmp_Knob_287x276.png": lambda: big_knob_strip((287, 276), DRIVE_KNOB_CENTRE, 100, 76, RED, frames=FRAMES["driveKnob"]),
-        "SR_Knob_266x274.png": lambda: big_knob_strip((266, 274), RATE_KNOB_CENTRE, 94, 72, AMBER, frames=FRAMES["reductionKnob"]),
-        "knob_bidirectional.png": bidirectional_knob_strip,
-        "Hp_Knob_121x144.png": lambda: big_knob_strip((121, 144), FILTER_KNOB_CENTRE, 38, 28, ENGRAVE, frames=FRAMES["filterKnob"], ss=4),
-        "VU meter_single_207x29px.png": meter_strip,
-        "Save_60x60.png": lambda: key_strip("save"),
-        "Delete_60x60.png": lambda: key_strip("delete"),
-        "LeftPreset_60x60.png": lambda: key_strip("left"),
-        "RightPreset_60x60.png": lambda: key_strip("right"),
-        "autogain_sw_73x120.png": lambda: switch_strip((73, 120), nut_centre=(36.5, 74), nut_radius=17, lever_length=35, led_centre=(36.5, 17)),
-        "mono_st_sw_132x201.png": lambda: switch_strip((132, 201), nut_centre=(66, 100.5), nut_radius=30, lever_length=62),
+        "SBack_999x848.png": (background, False),
+        "PreAmp_Knob_287x276.png": (lambda d: big_knob_strip((287, 276), DRIVE_KNOB_CENTRE, 100, 76, RED, frames=FRAMES["driveKnob"], density=d), True),
+        "SR_Knob_266x274.png": (lambda d: big_knob_strip((266, 274), RATE_KNOB_CENTRE, 94, 72, AMBER, frames=FRAMES["reductionKnob"], density=d), True),
+        "knob_bidirectional.png": (bidirectional_knob_strip, True),
+        "Hp_Knob_121x144.png": (lambda d: big_knob_strip((121, 144), FILTER_KNOB_CENTRE, 38, 28, ENGRAVE, frames=FRAMES["filterKnob"], ss=4, density=d), True),
+        "VU meter_single_207x29px.png": (meter_strip, False),
+        "Save_60x60.png": (lambda d: key_strip("save", d), False),
+        "Delete_60x60.png": (lambda d: key_strip("delete", d), False),
+        "LeftPreset_60x60.png": (lambda d: key_strip("left", d), False),
+        "RightPreset_60x60.png": (lambda d: key_strip("right", d), False),
+        "autogain_sw_73x120.png": (lambda d: switch_strip((73, 120), d, nut_centre=(36.5, 74), nut_radius=17, lever_length=35, led_centre=(36.5, 17)), False),
+        "mono_st_sw_132x201.png": (lambda d: switch_strip((132, 201), d, nut_centre=(66, 100.5), nut_radius=30, lever_length=62), False),
     }
     only = set(sys.argv[2:])
-    for name, make in pictures.items():
-        if only and name not in only:
-            continue
-        make().save(out / name, optimize=True)
-        print(name)
+    for name, (make, palette_2x) in pictures.items():
+        for density, file_name in ((1, name), (2, double_density_name(name))):
+            if only and file_name not in only:
+                continue
+            save(make(density), out / file_name, palette_2x and density == 2)
+            print(file_name)
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@ namespace vexo::render
         juce::String text;
         text << "files     " << result.rendered << " rendered, " << result.failed << " failed, " << result.skipped << " skipped\n"
              << "audio     " << juce::String (result.audioSeconds, 2) << " s\n"
-             << "model     " << (models.isEmpty() ? juce::String ("none") : models.joinIntoString (", ")) << "\n";
+             << "model     " << (models.isEmpty() ? juce::String ("none") : models.joinIntoString ("; ")) << "\n";
 
         if (result.clippedFiles > 0)
             text << "warning   " << result.clippedFiles << (result.clippedFiles == 1 ? " file clips: " : " files clip: ") << result.clippedSamples

@@ -109,7 +109,13 @@ namespace vexo::render
         ProcessorSetup setup;
 
         if (options.model)
+        {
             setup.model = readModelDocument (*options.model);
+
+            if (setup.model->trainedRate <= 0.0)
+                warn ("warning: " + options.model->getFileName() + " does not say the rate it was trained at (\"sample_rate\" in \"model_data\"): "
+                      + juce::String (juce::roundToInt (MachineModel::assumedTrainedRate)) + " Hz assumed");
+        }
 
         if (options.preset)
             setup.preset = readPreset (*options.preset);
@@ -121,7 +127,7 @@ namespace vexo::render
     void ProcessorSetup::applyTo (VexoProcessor& processor) const
     {
         if (model != nullptr)
-            processor.getModels().useEverywhere (*model);
+            processor.getModels().useEverywhere (*model, model->trainedRate > 0.0 ? model->trainedRate : MachineModel::assumedTrainedRate);
 
         if (preset)
             processor.setStateInformation (preset->getData(), (int) preset->getSize());
@@ -141,9 +147,12 @@ namespace vexo::render
         if (slot < 0)
             return "none (not prepared)";
 
-        if (customModel.isNotEmpty())
-            return customModel;
+        const auto name = customModel.isNotEmpty() ? customModel : juce::String (ModelBank::documents[(size_t) slot].fileName);
 
-        return ModelBank::documents[(size_t) slot].fileName;
+        if (! processor.getSignalChain().isResamplingModels())
+            return name;
+
+        return name + ", resampled " + juce::String (juce::roundToInt (processor.getSampleRate())) + " -> "
+               + juce::String (juce::roundToInt (processor.getModels().getActiveModelRate())) + " Hz";
     }
 } // namespace vexo::render

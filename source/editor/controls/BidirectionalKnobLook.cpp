@@ -17,7 +17,7 @@ namespace vexo
         const auto frame = frameFor (proportionOf (slider));
         const auto sourceY = (frame * knobStrip.getHeight()) / numFrames;
 
-        g.drawImage (knobStrip, 0, 0, width, height, 0, sourceY, knobStrip.getWidth(), frameHeight());
+        drawPicture (g, knobStrip, knobStrip2x, { 0, 0, width, height }, { 0, sourceY, knobStrip.getWidth(), frameHeight() });
     }
 
     int BidirectionalKnobLook::bidirectionalFrame (double proportion)

@@ -6,6 +6,7 @@ namespace vexo
 {
     FilmStripKnobLook::FilmStripKnobLook (const FilmStrip& strip)
         : knobStrip (strip.image())
+        , knobStrip2x (strip.image2x())
         , numFrames (strip.numFrames)
     {
         jassert (numFrames >= 1);
@@ -19,7 +20,7 @@ namespace vexo
         const auto frame = frameFor (proportionOf (slider));
         const auto height = frameHeight();
 
-        g.drawImage (knobStrip, x, y, knobStrip.getWidth(), height, 0, frame * height, knobStrip.getWidth(), height);
+        drawPicture (g, knobStrip, knobStrip2x, { x, y, knobStrip.getWidth(), height }, { 0, frame * height, knobStrip.getWidth(), height });
     }
 
     double FilmStripKnobLook::proportionOf (const juce::Slider& slider)

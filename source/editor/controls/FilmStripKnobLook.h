@@ -7,9 +7,10 @@
 namespace vexo
 {
     /** Draws a rotary slider as one frame of a vertical film strip, at the frame's own size at the
-        top left of the slider's drawing area. The knob looks differ in their strip and in how a
-        slider position picks a frame. Everything other than the knob is LookAndFeel_V4's. A plain
-        look (the rate and filter knobs) is this class made from its strip.
+        top left of the slider's drawing area, from the 2x strip on high-density screens. The knob
+        looks differ in their strip and in how a slider position picks a frame. Everything other
+        than the knob is LookAndFeel_V4's. A plain look (the rate and filter knobs) is this class
+        made from its strip.
     */
     class FilmStripKnobLook : public juce::LookAndFeel_V4
     {
@@ -35,6 +36,8 @@ namespace vexo
         static int linearFrame (double proportion, int numFrames);
 
         const juce::Image knobStrip;
+        /** The same strip at twice the pixel size, drawn on high-density screens. */
+        LazyImage knobStrip2x;
         const int numFrames;
 
     protected:

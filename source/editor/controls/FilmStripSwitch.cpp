@@ -1,5 +1,7 @@
 #include "FilmStripSwitch.h"
 
+#include "FilmStrips.h"
+
 namespace vexo
 {
     FilmStripSwitch::FilmStripSwitch (const juce::String& name)
@@ -15,6 +17,6 @@ namespace vexo
         const auto frame = getToggleState() ? 0 : 1;
         const auto frameHeight = buttonImage.getHeight() / 2;
 
-        g.drawImage (buttonImage, 0, 0, getWidth(), getHeight(), 0, frame * frameHeight, buttonImage.getWidth(), frameHeight);
+        drawPicture (g, buttonImage, buttonImage2x, getLocalBounds(), { 0, frame * frameHeight, buttonImage.getWidth(), frameHeight });
     }
 } // namespace vexo

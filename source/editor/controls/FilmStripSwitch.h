@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/controls/LazyImage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vexo
@@ -15,6 +17,9 @@ namespace vexo
 
         /** The two-frame strip; nothing is drawn while it is null. */
         juce::Image buttonImage;
+
+        /** The same strip at twice the pixel size, drawn on high-density screens when it is set. */
+        LazyImage buttonImage2x;
 
     protected:
         void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;

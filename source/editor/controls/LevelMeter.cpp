@@ -1,5 +1,7 @@
 #include "LevelMeter.h"
 
+#include "FilmStrips.h"
+
 namespace vexo
 {
     LevelMeter::LevelMeter (const std::atomic<float>* source)
@@ -8,10 +10,11 @@ namespace vexo
         jassert (valueSource != nullptr);
     }
 
-    void LevelMeter::setFilmstrip (const juce::Image& strip, size_t frames)
+    void LevelMeter::setFilmstrip (const juce::Image& strip, size_t frames, const LazyImage& strip2x)
     {
         jassert (frames >= 1);
         filmstrip = strip;
+        filmstrip2x = strip2x;
         numFrames = juce::jmax ((size_t) 1, frames);
         startTimer (refreshIntervalMs);
     }
@@ -33,7 +36,7 @@ namespace vexo
         const auto frame = frameForValue (valueSource->load (std::memory_order_relaxed), numFrames);
         const auto frameHeight = filmstrip.getHeight() / (int) numFrames;
 
-        g.drawImage (filmstrip, 0, 0, getWidth(), getHeight(), 0, frame * frameHeight, filmstrip.getWidth(), frameHeight);
+        drawPicture (g, filmstrip, filmstrip2x, getLocalBounds(), { 0, frame * frameHeight, filmstrip.getWidth(), frameHeight });
     }
 
     void LevelMeter::timerCallback()

@@ -1,5 +1,7 @@
 #include "PresetButton.h"
 
+#include "FilmStrips.h"
+
 namespace vexo
 {
     PresetButton::PresetButton (const juce::String& name)
@@ -27,6 +29,6 @@ namespace vexo
         const auto frame = shouldDrawButtonAsDown ? 1 : 0;
         const auto frameHeight = buttonImage.getHeight() / 2;
 
-        g.drawImage (buttonImage, 0, 0, getWidth(), getHeight() / 2, 0, frame * frameHeight, buttonImage.getWidth(), frameHeight);
+        drawPicture (g, buttonImage, buttonImage2x, { 0, 0, getWidth(), getHeight() / 2 }, { 0, frame * frameHeight, buttonImage.getWidth(), frameHeight });
     }
 } // namespace vexo
