@@ -158,21 +158,23 @@ TEST_F (FactoryPresetBrowserTest, AFactoryPresetCannotBeDeletedOrOverwrittenFrom
     EXPECT_EQ (currentPresetName (*processor), "My Punch");
 }
 
-TEST_F (FactoryPresetBrowserTest, AChangedOrMissingFactoryFileIsPutRightWhenThePlugInStarts)
+TEST_F (FactoryPresetBrowserTest, AChangedOrMissingFactoryFileIsPutRightWhenThePresetsAreListed)
 {
+    openBox();
     const auto tampered = factoryFile (2);
     const auto missing = factoryFile (5);
     const auto bytes = bytesOf (tampered);
     const auto missingBytes = bytesOf (missing);
-    processor.reset();
+    ASSERT_FALSE (bytes.isEmpty());
 
     tampered.setReadOnly (false);
     ASSERT_TRUE (tampered.replaceWithText ("not a preset"));
     ASSERT_TRUE (missing.setReadOnly (false) && missing.deleteFile());
 
-    processor = makeProcessor();
+    browser->refreshMenu();
 
     EXPECT_EQ (bytesOf (tampered), bytes);
     EXPECT_EQ (bytesOf (missing), missingBytes);
     EXPECT_FALSE (isWritable (tampered));
+    EXPECT_EQ (processor->getPresetManager().getPresetPaths()[5], missing.getFullPathName());
 }

@@ -110,7 +110,6 @@ namespace vexo
             folder.createDirectory();
 
         manager->factoryFolder = getFactoryFolderLocation();
-        manager->writeFactoryPresets();
 
         auto& state = parameterTree.state;
         state.setProperty (manager->currentPresetPropertyId, "Default", nullptr);
@@ -280,6 +279,10 @@ namespace vexo
     {
         auto listing = PresetFolderListing::scan (presetFolder, presetExtension);
         PresetFolderListing bank{ factory::groupName, {}, {} };
+
+        // Here rather than at construction, which a host pays for every instance it makes.
+        if (factoryFolder != juce::File())
+            writeFactoryPresets();
 
         if (factoryFolder != juce::File())
             for (const auto& preset : factory::presets())

@@ -57,11 +57,12 @@ namespace vexo
             current file: the one in the top folder, else the first in menu order. */
         int findCurrentPreset (const juce::String& name);
 
-        /** Reads the preset folder again; the list stays as it is until the next refresh. */
+        /** Reads the preset folder again, after putting back any factory preset that is missing or
+            changed; the list stays as it is until the next refresh. */
         void refreshPresetList();
 
         /** Writes the factory bank into `factoryFolder`, as preset files made read-only; a file that
-            already holds its preset is left alone. */
+            already holds its preset is left alone. Every refresh of the list does this first. */
         void writeFactoryPresets();
 
         /** True for a preset of the factory bank, which is never deleted or overwritten. */
