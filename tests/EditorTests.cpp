@@ -527,6 +527,9 @@ TEST_F (EditorTest, RateReadoutShowsTheRateFromTheFirstPaint)
 
 TEST_F (EditorTest, PresetButtonsSaveStepAndDelete)
 {
+    // The buttons over the user's own presets; the factory group has tests of its own.
+    processor->getPresetManager().factoryFolder = juce::File();
+
     // Three presets that differ in their drive, so the loaded one can be told apart.
     const float drives[] = { 0.2f, 0.4f, 0.6f };
 

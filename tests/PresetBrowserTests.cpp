@@ -16,6 +16,10 @@ namespace
         {
             PresetFolderTest::SetUp();
             processor = makeProcessor();
+
+            // These cases are about the user's own folder; the factory group, listed before it,
+            // has cases of its own (FactoryPresetBrowserTests.cpp).
+            processor->getPresetManager().factoryFolder = juce::File();
         }
 
         void TearDown() override

@@ -16,6 +16,9 @@ namespace
             PresetFolderTest::SetUp();
             settingsOptions.folderName = home.getChildFile ("settings").getFullPathName();
             processor = makeProcessor();
+
+            // The flow through the user's own folder; the factory group has tests of its own.
+            processor->getPresetManager().factoryFolder = juce::File();
         }
 
         void TearDown() override

@@ -3,6 +3,7 @@
 #include "state/StateRestorer.h"
 
 #include "AtomicFileWriter.h"
+#include "FactoryPresets.h"
 #include "UserTrash.h"
 
 namespace vexo
@@ -79,6 +80,13 @@ namespace vexo
             .getChildFile (presetSubfolder());
     }
 
+    juce::File PresetManager::getFactoryFolderLocation()
+    {
+        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+            .getChildFile ("Application Support")
+            .getChildFile (juce::String (JucePlugin_Manufacturer) + "/Factory Presets/" + JucePlugin_Name);
+    }
+
     juce::File PresetManager::getLegacyPresetFolderLocation()
     {
         return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (presetSubfolder());
@@ -101,6 +109,8 @@ namespace vexo
         if (! folder.exists())
             folder.createDirectory();
 
+        manager->factoryFolder = getFactoryFolderLocation();
+
         auto& state = parameterTree.state;
         state.setProperty (manager->currentPresetPropertyId, "Default", nullptr);
         state.setProperty (manager->modifiedPropertyId, false, nullptr);
@@ -113,6 +123,32 @@ namespace vexo
             manager->savePresetInternal (nullptr, defaultPreset);
 
         return manager;
+    }
+
+    void PresetManager::writeFactoryPresets()
+    {
+        factoryFolder.createDirectory();
+
+        for (const auto& preset : factory::presets())
+        {
+            const auto file = factoryFolder.getChildFile (juce::String (preset.name) + presetExtension);
+            const auto state = factory::stateOf (preset, parameterTree);
+            juce::MemoryBlock present;
+
+            if (file.loadFileAsData (present) && present == state)
+                continue;
+
+            // Made writable only for as long as the product itself brings it up to date.
+            file.setReadOnly (false);
+
+            if (AtomicFileWriter::replaceContent (file, state))
+                file.setReadOnly (true);
+        }
+    }
+
+    bool PresetManager::isFactoryPreset (const juce::File& file) const
+    {
+        return factoryFolder != juce::File() && file.isAChildOf (factoryFolder);
     }
 
     juce::File PresetManager::withPresetExtension (const juce::File& file) const
@@ -181,6 +217,12 @@ namespace vexo
 
     bool PresetManager::writePreset (juce::ValueTree::Listener* listenerToExclude, const juce::File& file)
     {
+        if (isFactoryPreset (file))
+        {
+            lastOutcome = "Could not save \"" + file.getFileNameWithoutExtension() + "\": factory presets are read-only, save under a new name";
+            return false;
+        }
+
         auto& state = parameterTree.state;
         const auto previousName = state[currentPresetPropertyId];
         const auto previousFlag = state[modifiedPropertyId];
@@ -235,7 +277,22 @@ namespace vexo
 
     void PresetManager::refreshPresetList()
     {
-        setPresetList (PresetFolderListing::scan (presetFolder, presetExtension));
+        auto listing = PresetFolderListing::scan (presetFolder, presetExtension);
+        PresetFolderListing bank{ factory::groupName, {}, {} };
+
+        // Here rather than at construction, which a host pays for every instance it makes.
+        if (factoryFolder != juce::File())
+            writeFactoryPresets();
+
+        if (factoryFolder != juce::File())
+            for (const auto& preset : factory::presets())
+                if (const auto file = factoryFolder.getChildFile (juce::String (preset.name) + presetExtension); file.existsAsFile())
+                    bank.presets.push_back (file);
+
+        if (! bank.presets.empty())
+            listing.subFolders.insert (listing.subFolders.begin(), std::move (bank));
+
+        setPresetList (std::move (listing));
     }
 
     void PresetManager::setPresetList (PresetFolderListing listing)
@@ -297,8 +354,17 @@ namespace vexo
             onFinished (deleted);
         };
 
+        lastOutcome = {};
+
         if (! file.existsAsFile())
         {
+            onFinished (false);
+            return;
+        }
+
+        if (isFactoryPreset (file))
+        {
+            lastOutcome = "\"" + file.getFileNameWithoutExtension() + "\" is a factory preset and stays";
             onFinished (false);
             return;
         }

@@ -38,12 +38,16 @@ namespace vexo
         /** The per-user preset folder. */
         static juce::File getPresetFolderLocation();
 
+        /** Where the factory bank is kept as preset files, read-only, beside the user's folder. */
+        static juce::File getFactoryFolderLocation();
+
         /** Where earlier versions kept presets; only ever read, by the one-time migration. */
         static juce::File getLegacyPresetFolderLocation();
 
         /** Writes the current state to `file` as a preset; an empty file asks the user for one. A name
             without the preset extension gets it, and asks before replacing a preset the chooser did
-            not warn about. A cancelled choice or a failed write changes nothing. `listenerToExclude`
+            not warn about. A cancelled choice or a failed write changes nothing; a factory preset is
+            never written over, and the outcome says to choose a new name. `listenerToExclude`
             is not told about the name and flag changes that saving makes.
         */
         void savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File file, FileCallback onFinished = {});
@@ -53,10 +57,19 @@ namespace vexo
             current file: the one in the top folder, else the first in menu order. */
         int findCurrentPreset (const juce::String& name);
 
-        /** Reads the preset folder again; the list stays as it is until the next refresh. */
+        /** Reads the preset folder again, after putting back any factory preset that is missing or
+            changed; the list stays as it is until the next refresh. */
         void refreshPresetList();
 
-        /** The presets found by the last refresh, folder by folder. */
+        /** Writes the factory bank into `factoryFolder`, as preset files made read-only; a file that
+            already holds its preset is left alone. Every refresh of the list does this first. */
+        void writeFactoryPresets();
+
+        /** True for a preset of the factory bank, which is never deleted or overwritten. */
+        bool isFactoryPreset (const juce::File& file) const;
+
+        /** The presets found by the last refresh, folder by folder: the factory bank first, as the
+            sub-folder "Factory" in bank order, then the user's folder. */
         const PresetFolderListing& getPresetList() const noexcept { return presetList; }
 
         /** The paths of the listed presets in menu order; loadPreset takes an index into them. */
@@ -75,7 +88,8 @@ namespace vexo
         bool loadPresetFile (const juce::File& file);
 
         /** Moves a preset file to the user's trash, or, where there is none, asks whether to delete it
-            for good. `onFinished` is told whether the file has gone.
+            for good. `onFinished` is told whether the file has gone. A factory preset stays, and the
+            outcome says why.
         */
         void deletePreset (const juce::File& file, std::function<void (bool deleted)> onFinished);
 
@@ -93,6 +107,9 @@ namespace vexo
 
         juce::File presetFolder;
         juce::String presetExtension{ ".rcp" };
+
+        /** The factory bank's folder; none lists no factory presets. */
+        juce::File factoryFolder;
 
         /** The file the current preset was last loaded from or saved to. Empty when that is not known,
             as after the host restores a project, which carries only the preset's name.

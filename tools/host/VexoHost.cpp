@@ -2,7 +2,10 @@
 // what a host sees (parameters, latency, state) and can render a WAV file through it.
 //
 //   vexo-host vst3|lv2 BUNDLE --check
-//   vexo-host vst3|lv2 BUNDLE --render IN.wav OUT.wav [--block N] [--set ID=VALUE ...]
+//   vexo-host vst3|lv2 BUNDLE --render IN.wav OUT.wav [--block N] [--preset P] [--set ID=VALUE ...]
+//
+// --preset applies a preset as hosts do: for the VST3 a .vstpreset file, for the LV2 one of the
+// bundle's presets by its label (the framework's LV2 hosting offers them as programs).
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -78,7 +81,8 @@ namespace
     /** Loads Vexo from the given bundle. A musician's machine has other plug-ins around it (an LV2
         world always holds every installed bundle), so the description is chosen by identity,
         never by position. An LV2 world keeps the first copy of a URI it meets, and the user's
-        ~/.lv2 comes before the bundle's folder: the tests run with a scratch home. */
+        ~/.lv2 comes before the bundle's folder: the tests run with a scratch home, and a bundle
+        elsewhere is refused while another Vexo is installed in a standard folder. */
     std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& formatName, const juce::File& bundle, double sampleRate, int blockSize, juce::String& error)
     {
         std::unique_ptr<juce::AudioPluginFormat> format;
@@ -91,6 +95,16 @@ namespace
         else if (formatName == "lv2")
         {
             format = std::make_unique<juce::LV2PluginFormat>();
+
+            // The framework's LV2 world always reads the standard folders first and keeps the
+            // first copy of a URI it meets: with a Vexo installed there, that copy would be loaded
+            // whatever bundle was asked for.
+            if (! format->getDefaultLocationsToSearch().isFileInPath (bundle, false)
+                && format->searchPathsForPlugins ({}, false, false).contains (vexoUri))
+            {
+                error = "another " + vexoUri + " is installed in ~/.lv2, /usr/local/lib/lv2 or /usr/lib/lv2 and would be loaded instead";
+                return nullptr;
+            }
 
             if (! format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false).contains (vexoUri))
             {
@@ -252,7 +266,29 @@ namespace
         return failures == 0 ? 0 : 1;
     }
 
-    int render (const juce::String& formatName, const juce::File& bundle, const juce::File& input, const juce::File& output, int blockSize, const juce::StringArray& settings)
+    /** Applies a VST3 preset file or an LV2 preset by label; false when there is no such preset. */
+    bool applyPreset (juce::AudioPluginInstance& plugin, const juce::String& formatName, const juce::String& preset)
+    {
+        if (formatName == "vst3")
+        {
+            juce::MemoryBlock data;
+            return juce::File::getCurrentWorkingDirectory().getChildFile (preset).loadFileAsData (data)
+                && juce::VST3PluginFormat::setStateFromVSTPresetFile (&plugin, data);
+        }
+
+        for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        {
+            if (plugin.getProgramName (i) == preset)
+            {
+                plugin.setCurrentProgram (i);
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    int render (const juce::String& formatName, const juce::File& bundle, const juce::File& input, const juce::File& output, int blockSize, const juce::String& preset, const juce::StringArray& settings)
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
@@ -274,6 +310,9 @@ namespace
         const auto length = (int) reader->lengthInSamples;
         juce::AudioBuffer<float> audio (channels, length);
         reader->read (&audio, 0, length, 0, true, true);
+
+        if (preset.isNotEmpty() && ! applyPreset (plugin, formatName, preset))
+            return fail ("cannot apply the preset " + preset);
 
         for (const auto& setting : settings)
         {
@@ -323,11 +362,12 @@ int main (int argc, char* argv[])
         args.add (juce::String::fromUTF8 (argv[i]));
 
     if (args.size() < 3)
-        return fail ("usage: vexo-host vst3|lv2 BUNDLE --check | --render IN.wav OUT.wav [--block N] [--set ID=VALUE ...]");
+        return fail ("usage: vexo-host vst3|lv2 BUNDLE --check | --render IN.wav OUT.wav [--block N] [--preset P] [--set ID=VALUE ...]");
 
     const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
     int blockSize = 512;
     juce::StringArray settings;
+    juce::String preset;
 
     for (int i = 3; i < args.size(); ++i)
     {
@@ -335,6 +375,8 @@ int main (int argc, char* argv[])
             blockSize = juce::jmax (1, args[++i].getIntValue());
         else if (args[i] == "--set" && i + 1 < args.size())
             settings.add (args[++i]);
+        else if (args[i] == "--preset" && i + 1 < args.size())
+            preset = args[++i];
     }
 
     if (args[2] == "--check")
@@ -354,6 +396,7 @@ int main (int argc, char* argv[])
             juce::File::getCurrentWorkingDirectory().getChildFile (args[3]),
             juce::File::getCurrentWorkingDirectory().getChildFile (args[4]),
             blockSize,
+            preset,
             settings);
 
     return fail ("unknown mode " + args[2]);

@@ -183,11 +183,15 @@ namespace vexo
 
         manager.deletePreset (juce::File (paths[index]), [safeThis = SafePointer<PresetBrowser> (this), index] (bool deleted)
             {
-            if (safeThis != nullptr && deleted)
-            {
+            if (safeThis == nullptr)
+                return;
+
+            if (deleted)
                 safeThis->stepAfterDeleting (index);
-                safeThis->showMessage (safeThis->manager.getLastOutcome());
-            } });
+
+            // A cancelled question says nothing; a preset that stays says why.
+            if (deleted || safeThis->manager.getLastOutcome().isNotEmpty())
+                safeThis->showMessage (safeThis->manager.getLastOutcome()); });
     }
 
     void PresetBrowser::stepAfterDeleting (int deletedIndex)
