@@ -771,3 +771,56 @@ TEST_F (EditorTest, PreviousAndNextEachAnswerOnlyOnTheirOwnKey)
         EXPECT_NE (editor->getComponentAt (juce::roundToInt (590 * r), juce::roundToInt (100 * r)), previousKey);
     }
 }
+
+TEST_F (EditorTest, TheMachineLineNamesTheMachineAndItsMenuLoadsAModelAndGoesBack)
+{
+    const auto models = scratch.folder.getChildFile ("models");
+    ASSERT_TRUE (models.createDirectory());
+    auto text = juce::File (VEXO_TEST_DATA_DIR).getParentDirectory().getParentDirectory().getChildFile ("resources/S950_44.json").loadFileAsString();
+    text = text.replaceFirstOccurrenceOf ("\"model_data\": {", "\"model_data\":{\"sample_rate\":44100,\"name\":\"Mine\",");
+    ASSERT_TRUE (text.contains ("\"name\":\"Mine\""));
+    const auto mine = models.getChildFile ("mine.json");
+    ASSERT_TRUE (mine.replaceWithText (text));
+    const auto broken = models.getChildFile ("broken.json");
+    ASSERT_TRUE (broken.replaceWithText (text.substring (0, 100)));
+
+    const auto menuItems = [] (const juce::PopupMenu& menu)
+    {
+        juce::StringArray items;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().itemID != 0)
+                items.add (juce::String (it.getItem().itemID) + (it.getItem().isTicked ? " * " : " ") + it.getItem().text);
+
+        return items;
+    };
+
+    {
+        auto editor = openEditor();
+        auto& line = childOfType<MachineSelector> (*editor);
+        EXPECT_EQ (line.getText(), "MACHINE   S950, 48 kHz");
+        EXPECT_TRUE (line.getTooltip().contains ("model document"));
+        EXPECT_EQ (menuItems (line.buildMenu()), juce::StringArray ({ "1 * Built-in machine", "2 Load a model document..." }));
+
+        line.loadDocument (mine);
+        EXPECT_TRUE (processor->isPlayingUserModel());
+        EXPECT_EQ (line.getText(), "MACHINE   Mine, 44.1 kHz");
+
+        // A document that cannot play: the window says why in the line, and Mine plays on.
+        line.loadDocument (broken);
+        EXPECT_TRUE (line.getText().contains ("\"broken.json\" is not a model Vexo can play")) << line.getText();
+        EXPECT_EQ (processor->getUserModelName(), "Mine");
+
+        line.chooseMenuItem (MachineSelector::builtInItem);
+        EXPECT_FALSE (processor->isPlayingUserModel());
+        EXPECT_EQ (line.getText(), "MACHINE   S950, 48 kHz");
+    }
+
+    // The next window offers the model again, from the user's settings.
+    auto editor = openEditor();
+    auto& line = childOfType<MachineSelector> (*editor);
+    EXPECT_EQ (menuItems (line.buildMenu()), juce::StringArray ({ "1 * Built-in machine", "100 mine.json", "2 Load a model document..." }));
+    line.chooseMenuItem (MachineSelector::firstRecentItem);
+    EXPECT_TRUE (processor->isPlayingUserModel());
+    EXPECT_EQ (line.getText(), "MACHINE   Mine, 44.1 kHz");
+}

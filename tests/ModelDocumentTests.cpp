@@ -112,7 +112,8 @@ TEST (ModelDocument, TheRateADocumentSaysIsKeptAndNoneIsZero)
         if (! rate.is_null())
             document["model_data"]["sample_rate"] = rate;
 
-        EXPECT_EQ (loaded (document.dump())->trainedRate, expected) << rate.dump();
+        const auto text = document.dump();
+        EXPECT_EQ (MachineModel::describeDocument (juce::MemoryBlock (text.data(), text.size())).trainedRate, expected) << rate.dump();
     }
 }
 

@@ -190,7 +190,8 @@ TEST (RealtimeSafety, ChangingModelsWhilePlayingNeitherAllocatesLocksNorClicks)
     for (const auto& [file, rate] : { std::pair{ &resampled, 44100 }, std::pair{ &native, 48000 } })
     {
         auto text = juce::File (VEXO_TEST_DATA_DIR).getParentDirectory().getParentDirectory().getChildFile ("resources/S950_44.json").loadFileAsString();
-        text = text.replaceFirstOccurrenceOf ("\"model_data\":{", "\"model_data\":{\"sample_rate\":" + juce::String (rate) + ",");
+        text = text.replaceFirstOccurrenceOf ("\"model_data\": {", "\"model_data\":{\"sample_rate\":" + juce::String (rate) + ",");
+        ASSERT_TRUE (text.contains ("\"sample_rate\":" + juce::String (rate)));
         ASSERT_TRUE (file->getFile().replaceWithText (text));
     }
 

@@ -28,5 +28,6 @@ namespace vexo
         inline const juce::Rectangle<int> outputMeterLeft{ 756, 31, 128, 29 };
         inline const juce::Rectangle<int> outputMeterRight{ 756, 48, 128, 29 };
         inline const juce::Rectangle<int> versionLabel{ 894, 5, 100, 30 };
+        inline const juce::Rectangle<int> machineSelector{ 608, 322, 268, 24 };
     } // namespace EditorLayout
 } // namespace vexo

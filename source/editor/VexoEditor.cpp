@@ -49,7 +49,7 @@ namespace vexo
         }
     } // namespace
 
-    VexoEditor::VexoEditor (juce::AudioProcessor& processorToUse,
+    VexoEditor::VexoEditor (VexoProcessor& processorToUse,
         juce::AudioProcessorValueTreeState& parameterTree,
         PresetManager& presets,
         const OutputMeters& meters,
@@ -157,6 +157,9 @@ namespace vexo
 
         windowSettings.setStorageParameters (settingsOptions);
 
+        machineSelector = std::make_unique<MachineSelector> (processorToUse, windowSettingsFile());
+        addAndMakeVisible (*machineSelector);
+
         // Read before any size change: every resize stores the scale it lands on.
         const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
         const auto defaultSizeRatio = defaultSizeRatioFor (display != nullptr ? display->userArea : juce::Rectangle<int>());
@@ -250,6 +253,7 @@ namespace vexo
             { &outputMeterLeft, EditorLayout::outputMeterLeft },
             { &outputMeterRight, EditorLayout::outputMeterRight },
             { &versionLabel, EditorLayout::versionLabel },
+            { machineSelector.get(), EditorLayout::machineSelector },
         };
 
         const auto scale = juce::AffineTransform::scale (ratio);

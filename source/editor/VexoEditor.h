@@ -6,6 +6,7 @@
 #include "editor/controls/FilmStripSwitch.h"
 #include "editor/controls/LevelMeter.h"
 #include "editor/controls/PresetButton.h"
+#include "editor/controls/MachineSelector.h"
 #include "editor/controls/SliderAttachedLabel.h"
 #include "editor/presets/PresetBrowser.h"
 #include "editor/presets/PresetLookAndFeel.h"
@@ -33,7 +34,7 @@ namespace vexo
     public:
         /** `settingsOptions` says where the window scale is kept; the product keeps it in the
             user's configuration folder. */
-        VexoEditor (juce::AudioProcessor& processorToUse,
+        VexoEditor (VexoProcessor& processorToUse,
             juce::AudioProcessorValueTreeState& parameterTree,
             PresetManager& presets,
             const OutputMeters& meters,
@@ -90,6 +91,8 @@ namespace vexo
         static constexpr size_t numKnobs = 7;
         std::array<std::unique_ptr<juce::Slider>, numKnobs> knobs;
         std::unique_ptr<SliderAttachedLabel> reductionLabel;
+        std::unique_ptr<MachineSelector> machineSelector;
+        juce::TooltipWindow tooltipWindow{ this };
 
         using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
         using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;

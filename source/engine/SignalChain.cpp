@@ -66,7 +66,7 @@ namespace vexo
         delete retiredVoice.exchange (nullptr, std::memory_order_acq_rel);
     }
 
-    void SignalChain::advanceModelChange() noexcept
+    void SignalChain::advanceModelChange (int numSamples) noexcept
     {
         const auto requested = [this]
         { return incomingVoice.load (std::memory_order_acquire) != nullptr || builtInRequested.load (std::memory_order_acquire); };
@@ -98,9 +98,21 @@ namespace vexo
                         latencyInUse.store (activeVoice->getLatencySamples(), std::memory_order_relaxed);
                     }
 
+                    // Silent until the new models' output has come round the trip once, so that it
+                    // does not start abruptly inside the fade.
+                    modelChange = ModelChange::waiting;
+                    samplesToWait = latencyInUse.load (std::memory_order_relaxed);
+                }
+                break;
+
+            case ModelChange::waiting:
+                if (samplesToWait <= 0)
+                {
                     modelChange = ModelChange::fadingIn;
                     modelChangeGain.setTarget (1.0f);
                 }
+
+                samplesToWait -= numSamples;
                 break;
 
             case ModelChange::fadingIn:
@@ -264,7 +276,7 @@ namespace vexo
             startupFadeBlocks = 0;
         }
 
-        advanceModelChange();
+        advanceModelChange (n);
         samplesSincePreparation += n;
         setTargets (settings);
         driveFollower = driveGain;

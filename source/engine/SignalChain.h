@@ -45,9 +45,9 @@ namespace vexo
         resampler, and the dry input arrives as late as that round trip (getLatencySamples()).
 
         The models are the built-in bank's, or a user's model handed over with playUserModel: the
-        chain fades its output out, changes models at a block's start and fades back in, so a
-        change never clicks, allocates or waits; the models it leaves are freed on the message
-        thread (collectRetiredVoice).
+        chain fades its output out, changes models at a block's start, stays silent for the new
+        models' latency and fades back in, so a change never clicks, allocates or waits; the
+        models it leaves are freed on the message thread (collectRetiredVoice).
 
         The stages before the model run in one pass over the block and those after it in another,
         both channels side by side, so that the filters' feedback chains overlap; coefficients and
@@ -135,8 +135,9 @@ namespace vexo
             GainRamp::Run autoGain, wet, dry, outputTrim, modelChange;
         };
 
-        /** Moves a change of models on at a block's start: fade out, change, fade in. [audio thread] */
-        void advanceModelChange() noexcept;
+        /** Moves a change of models on at the start of a block of `numSamples`: fade out, change,
+            wait for the new models' latency, fade in. [audio thread] */
+        void advanceModelChange (int numSamples) noexcept;
 
         /** The auto gain of the next run: its own ramp, and while the drive glides with the auto
             gain off, the law's value for the drive of each sample. */
@@ -183,10 +184,12 @@ namespace vexo
         {
             none,
             fadingOut,
+            waiting,
             fadingIn
         };
 
         ModelChange modelChange = ModelChange::none;
+        int samplesToWait = 0;
         GainRamp modelChangeGain;
         std::atomic<int> latencyInUse{ TwoSampleDelay::length };
 

@@ -51,7 +51,7 @@ namespace vexo
             {
                 const juce::ScopedValueSetter<bool> editing (editingModelState, true);
                 parameterTree.state.removeChild (parameterTree.state.getChildWithName (userModelState::type), nullptr);
-                parameterTree.state.appendChild (userModelState::make (document), nullptr);
+                parameterTree.state.appendChild (userModelState::make (document.bytes, document.name, document.sampleRate), nullptr);
             }
 
             tellAboutMachine (document.rateStated ? juce::String() : document.name + " does not say the rate it was made at: played as " + juce::String (juce::roundToInt (document.sampleRate)) + " Hz");
@@ -95,7 +95,7 @@ namespace vexo
             return;
         }
 
-        const auto bytes = userModelState::documentOf (child);
+        const auto bytes = userModelState::documentOf (child, UserModelDocument::largestFileBytes);
 
         if (machine.isUser && bytes == machine.document)
             return;

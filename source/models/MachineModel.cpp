@@ -72,8 +72,7 @@ namespace vexo
 
         // Everything is checked, and the weights are filled into a fresh model, before this one changes.
         const auto size = vexo::models::document::inputSize (document);
-        const auto rate = vexo::models::document::trainedRate (document);
-        const auto givenName = vexo::models::document::modelName (document);
+        vexo::models::document::trainedRate (document); // a stated rate must be one
         const auto& stateDict = document.at ("state_dict");
         vexo::models::document::checkWeights (stateDict);
 
@@ -91,8 +90,13 @@ namespace vexo
         }
 
         inputSize = size;
-        trainedRate = rate;
-        name = juce::String::fromUTF8 (givenName.c_str());
+    }
+
+    MachineModel::Description MachineModel::describeDocument (const juce::MemoryBlock& jsonData)
+    {
+        const std::string text (jsonData.getSize() > 0 ? static_cast<const char*> (jsonData.getData()) : "", jsonData.getSize());
+        const auto document = nlohmann::json::parse (text, nullptr, true, false);
+        return { vexo::models::document::trainedRate (document), juce::String::fromUTF8 (vexo::models::document::modelName (document).c_str()) };
     }
 
     std::vector<float> MachineModel::fullScaleTestSignal()
@@ -103,8 +107,7 @@ namespace vexo
         for (int i = 0; i < length; ++i)
         {
             const auto t = (double) i / 48000.0;
-            const auto tones = 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * t)
-                               + 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * (200.0 + 2.0e5 * t) * t);
+            const auto tones = 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * t) + 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * (200.0 + 2.0e5 * t) * t);
             samples[(size_t) i] = i % 1024 == 512 ? (i % 2048 == 512 ? 1.0f : -1.0f) : (float) tones;
         }
 

@@ -74,16 +74,21 @@ namespace vexo
         vexo::models::TwoInputModel* twoInputModel() noexcept { return std::get_if<vexo::models::TwoInputModel> (&model); }
         const vexo::models::TwoInputModel* twoInputModel() const noexcept { return std::get_if<vexo::models::TwoInputModel> (&model); }
 
-        int inputSize = 1;
-
-        /** The rate the loaded document says the model was trained at; 0 when it does not say. */
-        double trainedRate = 0.0;
-
-        /** The name the loaded document gives its model; empty when it gives none. */
-        juce::String name;
-
         /** The rate a document that does not say is taken to be trained at. */
         static constexpr double assumedTrainedRate = 48000.0;
+
+        /** What a document says of itself beyond the network: the rate it was trained at (0 when
+            it does not say) and its name (empty when it gives none). Throws as loadDocument does
+            for a document that does not parse or states a rate that is not one. */
+        struct Description
+        {
+            double trainedRate = 0.0;
+            juce::String name;
+        };
+
+        static Description describeDocument (const juce::MemoryBlock& jsonData);
+
+        int inputSize = 1;
         float previousParam = 0.0f;
         float paramStep = 0.0f;
         bool paramRamping = false;

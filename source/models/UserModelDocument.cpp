@@ -9,10 +9,12 @@ namespace vexo
     UserModelDocument UserModelDocument::fromBytes (const juce::MemoryBlock& documentBytes, const juce::String& fallbackName, const juce::String& describedAs)
     {
         UserModelDocument document;
+        MachineModel::Description description;
 
         try
         {
             document.model.loadDocument (documentBytes);
+            description = MachineModel::describeDocument (documentBytes);
         }
         catch (const nlohmann::json::exception& error)
         {
@@ -22,9 +24,9 @@ namespace vexo
         }
 
         document.bytes = documentBytes;
-        document.name = document.model.name.trim().isNotEmpty() ? document.model.name.trim() : fallbackName;
-        document.rateStated = document.model.trainedRate > 0.0;
-        document.sampleRate = document.rateStated ? document.model.trainedRate : MachineModel::assumedTrainedRate;
+        document.name = description.name.trim().isNotEmpty() ? description.name.trim() : fallbackName;
+        document.rateStated = description.trainedRate > 0.0;
+        document.sampleRate = document.rateStated ? description.trainedRate : MachineModel::assumedTrainedRate;
         return document;
     }
 

@@ -1,26 +1,24 @@
 #include "UserModelState.h"
 
-#include "models/UserModelDocument.h"
-
 namespace vexo::userModelState
 {
-    juce::ValueTree make (const UserModelDocument& model)
+    juce::ValueTree make (const juce::MemoryBlock& documentBytes, const juce::String& modelName, double modelRate)
     {
         juce::MemoryOutputStream compressed;
 
         {
             juce::GZIPCompressorOutputStream zip (compressed, 9);
-            zip.write (model.bytes.getData(), model.bytes.getSize());
+            zip.write (documentBytes.getData(), documentBytes.getSize());
         }
 
         juce::ValueTree child (type);
-        child.setProperty (name, model.name, nullptr);
-        child.setProperty (sampleRate, model.sampleRate, nullptr);
+        child.setProperty (name, modelName, nullptr);
+        child.setProperty (sampleRate, modelRate, nullptr);
         child.setProperty (document, compressed.getMemoryBlock().toBase64Encoding(), nullptr);
         return child;
     }
 
-    juce::MemoryBlock documentOf (const juce::ValueTree& child)
+    juce::MemoryBlock documentOf (const juce::ValueTree& child, juce::int64 largestBytes)
     {
         juce::MemoryBlock compressed;
 
@@ -33,9 +31,9 @@ namespace vexo::userModelState
         juce::MemoryOutputStream out (bytes, false);
 
         // A document larger than any a user could load is not one.
-        const auto read = out.writeFromInputStream (unzip, UserModelDocument::largestFileBytes + 1);
+        const auto read = out.writeFromInputStream (unzip, largestBytes + 1);
 
-        if (read <= 0 || read > UserModelDocument::largestFileBytes || ! unzip.isExhausted())
+        if (read <= 0 || read > largestBytes || ! unzip.isExhausted())
             return {};
 
         out.flush();

@@ -4,8 +4,6 @@
 
 namespace vexo
 {
-    struct UserModelDocument;
-
     /** A user's model in the saved state: a child of the state tree holding the document itself
         (compressed), its name and its rate, so a project or a preset plays the same model on a
         machine without the file. States without it play the built-in models. */
@@ -16,10 +14,11 @@ namespace vexo
         inline const juce::Identifier sampleRate{ "sampleRate" };
         inline const juce::Identifier document{ "document" };
 
-        /** The child for a checked document. */
-        juce::ValueTree make (const UserModelDocument& model);
+        /** The child for a checked document, its name and the rate it plays at. */
+        juce::ValueTree make (const juce::MemoryBlock& documentBytes, const juce::String& modelName, double modelRate);
 
-        /** The document bytes a child holds; empty when they cannot be decoded. */
-        juce::MemoryBlock documentOf (const juce::ValueTree& child);
+        /** The document bytes a child holds; empty when they cannot be decoded or would be larger
+            than `largestBytes`. */
+        juce::MemoryBlock documentOf (const juce::ValueTree& child, juce::int64 largestBytes);
     } // namespace userModelState
 } // namespace vexo

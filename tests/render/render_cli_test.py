@@ -20,8 +20,13 @@ import unittest
 import warnings
 import wave
 
+import zlib
+
 import numpy as np
 from scipy.io import wavfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "hosts"))
+import vexo_state  # noqa: E402  the saved state's stream format, shared with the host tests
 
 with warnings.catch_warnings():
     warnings.simplefilter("ignore", DeprecationWarning)
@@ -571,6 +576,48 @@ class ModelChoice(Case):
         self.assertEqual(summary_field(mine.stdout, "model"), "mine.json, resampled 22050 -> 44100 Hz")
         self.assertEqual(summary_field(mine.stdout, "latency"), summary_field(built_in.stdout, "latency"))
         np.testing.assert_array_equal(read_float_wav(s.path("mine.wav"))[1], read_float_wav(s.path("built-in.wav"))[1])
+
+
+def preset_with_model(document_bytes, name, rate):
+    """A saved state at default settings that carries a model document, as the plug-in saves one
+    the user loaded: compressed, in the framework's base-64 text, with its name and rate."""
+    model = ("UserModel", {"name": name, "sampleRate": float(rate),
+                           "document": vexo_state.state_string(zlib.compress(document_bytes, 9))})
+    return vexo_state.write_tree("Vexo", {"Current_Selected_Preset": "Mine", "Preset_Has_Been_Modified": False},
+                                 [model])
+
+
+class ModelInPreset(Case):
+    """A preset that carries a model plays it, without the document's file."""
+
+    def test_the_preset_plays_its_model_as_the_document_would(self):
+        s = self.scratch
+        with open(os.path.join(RESOURCES, "S950_44.json")) as f:
+            document = json.load(f)
+        document["model_data"]["sample_rate"] = 44100
+        text = json.dumps(document).encode()
+        with open(s.path("mine.json"), "wb") as f:
+            f.write(text)
+        with open(s.path("mine.rcp"), "wb") as f:
+            f.write(preset_with_model(text, "Mine", 44100))
+        with open(s.path("damaged.rcp"), "wb") as f:
+            f.write(preset_with_model(text[: len(text) // 3], "Mine", 44100))
+        write_pcm(s.path("in.wav"), test_signal(22050, 0.5, 2), 22050)
+
+        from_preset = self.render_ok(s.path("in.wav"), "-o", s.path("preset.wav"), "--preset", s.path("mine.rcp"))
+        from_file = self.render_ok(s.path("in.wav"), "-o", s.path("file.wav"), "--model", s.path("mine.json"))
+        self.assertEqual(from_preset.stderr, "")
+        self.assertEqual(summary_field(from_preset.stdout, "model"),
+                         "Mine (saved in the preset), resampled 22050 -> 44100 Hz")
+        np.testing.assert_array_equal(read_float_wav(s.path("preset.wav"))[1], read_float_wav(s.path("file.wav"))[1])
+
+        # A damaged model: the built-in machine plays, and vexo-render says so.
+        damaged = self.render_ok(s.path("in.wav"), "-o", s.path("damaged.wav"), "--preset", s.path("damaged.rcp"))
+        built_in = self.render_ok(s.path("in.wav"), "-o", s.path("built-in.wav"))
+        self.assertEqual(damaged.stderr, "vexo-render: warning: the model saved in damaged.rcp, \"Mine\", is damaged: "
+                                         "playing the built-in machine\n")
+        self.assertEqual(summary_field(damaged.stdout, "model"), summary_field(built_in.stdout, "model"))
+        np.testing.assert_array_equal(read_float_wav(s.path("damaged.wav"))[1], read_float_wav(s.path("built-in.wav"))[1])
 
 
 class HonestOutput(Case):

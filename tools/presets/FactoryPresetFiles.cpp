@@ -3,6 +3,8 @@
 //
 //   vexo-factory-presets OUTPUT_FOLDER      rcp/NAME.rcp, vst3/NAME.vstpreset and bank.txt (the
 //                                            names in bank order)
+//   vexo-factory-presets --vstpreset STATE.rcp OUT.vstpreset
+//                                            any saved state (a preset file) as a VST3 preset file
 //   vexo-factory-presets --lv2 BUNDLE       one LV2 preset file per preset in the bundle, listed
 //                                            in its manifest.ttl (replacing those of an earlier
 //                                            run), and state.ttl, which describes
@@ -171,6 +173,20 @@ int main (int argc, char* argv[])
         return writeLv2 (processor, here.getChildFile (argv[2])) ? 0 : 1;
     }
 
-    std::cerr << "usage: vexo-factory-presets OUTPUT_FOLDER | --lv2 BUNDLE" << std::endl;
+    if (argc == 4 && juce::String (argv[1]) == "--vstpreset")
+    {
+        juce::MemoryBlock state;
+
+        if (! here.getChildFile (argv[2]).loadFileAsData (state))
+        {
+            std::cerr << "vexo-factory-presets: cannot read " << argv[2] << std::endl;
+            return 1;
+        }
+
+        const auto vst3 = vst3Preset (state);
+        return write (here.getChildFile (argv[3]), vst3.getData(), vst3.getSize()) ? 0 : 1;
+    }
+
+    std::cerr << "usage: vexo-factory-presets OUTPUT_FOLDER | --vstpreset STATE.rcp OUT.vstpreset | --lv2 BUNDLE" << std::endl;
     return 2;
 }

@@ -2,9 +2,11 @@
 
 #include "RenderError.h"
 
+#include "models/UserModelDocument.h"
 #include "state/ParameterEntries.h"
 #include "state/ParameterTable.h"
 #include "state/SavedStateReader.h"
+#include "state/UserModelState.h"
 
 namespace vexo::render
 {
@@ -28,7 +30,7 @@ namespace vexo::render
             return juce::String (value, 6).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
         }
 
-        std::unique_ptr<const MachineModel> readModelDocument (const juce::File& document)
+        std::unique_ptr<const MachineModel> readModelDocument (const juce::File& document, double& statedRate)
         {
             const auto bytes = readWholeFile (document, "model document");
             auto model = std::make_unique<MachineModel>();
@@ -36,6 +38,7 @@ namespace vexo::render
             try
             {
                 model->loadDocument (bytes);
+                statedRate = MachineModel::describeDocument (bytes).trainedRate;
             }
             catch (const std::exception& error)
             {
@@ -110,15 +113,35 @@ namespace vexo::render
 
         if (options.model)
         {
-            setup.model = readModelDocument (*options.model);
+            double statedRate = 0.0;
+            setup.model = readModelDocument (*options.model, statedRate);
+            setup.modelRate = statedRate > 0.0 ? statedRate : MachineModel::assumedTrainedRate;
 
-            if (setup.model->trainedRate <= 0.0)
-                warn ("warning: " + options.model->getFileName() + " does not say the rate it was trained at (\"sample_rate\" in \"model_data\"): "
-                      + juce::String (juce::roundToInt (MachineModel::assumedTrainedRate)) + " Hz assumed");
+            if (statedRate <= 0.0)
+                warn ("warning: " + options.model->getFileName() + " does not say the rate it was trained at (\"sample_rate\" in \"model_data\"): " + juce::String (juce::roundToInt (MachineModel::assumedTrainedRate)) + " Hz assumed");
         }
 
         if (options.preset)
+        {
             setup.preset = readPreset (*options.preset);
+
+            // A model saved in the preset that cannot play leaves the built-in machine playing.
+            const auto saved = vexo::readSavedState (setup.preset->getData(), setup.preset->getSize()).getChildWithName (userModelState::type);
+
+            if (saved.isValid() && ! options.model)
+            {
+                const auto name = saved.getProperty (userModelState::name).toString().quoted();
+
+                try
+                {
+                    UserModelDocument::fromBytes (userModelState::documentOf (saved, UserModelDocument::largestFileBytes), name, name);
+                }
+                catch (const std::exception&)
+                {
+                    warn ("warning: the model saved in " + options.preset->getFileName() + ", " + name + ", is damaged: playing the built-in machine");
+                }
+            }
+        }
 
         setup.settings = checkSettings (options.settings, warn);
         return setup;
@@ -127,7 +150,7 @@ namespace vexo::render
     void ProcessorSetup::applyTo (VexoProcessor& processor) const
     {
         if (model != nullptr)
-            processor.getModels().useEverywhere (*model, model->trainedRate > 0.0 ? model->trainedRate : MachineModel::assumedTrainedRate);
+            processor.getModels().useEverywhere (*model, modelRate);
 
         if (preset)
             processor.setStateInformation (preset->getData(), (int) preset->getSize());
@@ -162,7 +185,6 @@ namespace vexo::render
         if (! processor.getSignalChain().isResamplingModels())
             return name;
 
-        return name + ", resampled " + juce::String (juce::roundToInt (processor.getSampleRate())) + " -> "
-               + juce::String (juce::roundToInt (bank.getActiveModelRate())) + " Hz";
+        return name + ", resampled " + juce::String (juce::roundToInt (processor.getSampleRate())) + " -> " + juce::String (juce::roundToInt (bank.getActiveModelRate())) + " Hz";
     }
 } // namespace vexo::render

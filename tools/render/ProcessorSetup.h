@@ -30,6 +30,7 @@ namespace vexo::render
 
     private:
         std::unique_ptr<const MachineModel> model; // null: the embedded documents
+        double modelRate = 0.0;                    // the rate the model plays at
         std::optional<juce::MemoryBlock> preset;
         std::vector<ParameterSetting> settings; // each ID known, each value within its range
     };
