@@ -66,6 +66,21 @@ namespace vexo
         delete retiredVoice.exchange (nullptr, std::memory_order_acq_rel);
     }
 
+    void SignalChain::changeVoice() noexcept
+    {
+        auto* next = incomingVoice.exchange (nullptr, std::memory_order_acq_rel);
+        const auto toBuiltIn = builtInRequested.exchange (false, std::memory_order_acq_rel);
+
+        if (next == nullptr && ! (toBuiltIn && activeUserVoice != nullptr))
+            return;
+
+        retiredVoice.store (activeUserVoice, std::memory_order_release);
+        activeUserVoice = next;
+        activeVoice = next != nullptr ? &next->voice : &builtInVoice;
+        activeVoice->restartAt (samplesSincePreparation);
+        latencyInUse.store (activeVoice->getLatencySamples(), std::memory_order_relaxed);
+    }
+
     void SignalChain::advanceModelChange (int numSamples) noexcept
     {
         const auto requested = [this]
@@ -75,28 +90,25 @@ namespace vexo
         {
             case ModelChange::none:
                 // One change at a time: the voice left by the last must have been collected.
-                if (requested() && retiredVoice.load (std::memory_order_acquire) == nullptr)
+                if (! requested() || retiredVoice.load (std::memory_order_acquire) != nullptr)
+                    break;
+
+                // Nothing has been heard since preparation (a host that restores a project after
+                // preparing it): the models change at once, as if they had been there all along.
+                if (samplesSincePreparation == 0)
                 {
-                    modelChange = ModelChange::fadingOut;
-                    modelChangeGain.setTarget (0.0f);
+                    changeVoice();
+                    break;
                 }
+
+                modelChange = ModelChange::fadingOut;
+                modelChangeGain.setTarget (0.0f);
                 break;
 
             case ModelChange::fadingOut:
                 if (! modelChangeGain.isRamping())
                 {
-                    auto* next = incomingVoice.exchange (nullptr, std::memory_order_acq_rel);
-                    const auto toBuiltIn = builtInRequested.exchange (false, std::memory_order_acq_rel);
-
-                    if (next != nullptr || (toBuiltIn && activeUserVoice != nullptr))
-                    {
-                        retiredVoice.store (activeUserVoice, std::memory_order_release);
-                        activeUserVoice = next;
-
-                        activeVoice = next != nullptr ? &next->voice : &builtInVoice;
-                        activeVoice->restartAt (samplesSincePreparation);
-                        latencyInUse.store (activeVoice->getLatencySamples(), std::memory_order_relaxed);
-                    }
+                    changeVoice();
 
                     // Silent until the new models' output has come round the trip once, so that it
                     // does not start abruptly inside the fade.

@@ -139,6 +139,9 @@ namespace vexo
             wait for the new models' latency, fade in. [audio thread] */
         void advanceModelChange (int numSamples) noexcept;
 
+        /** Plays the voice asked for (none: the built-in one) from this block on. [audio thread] */
+        void changeVoice() noexcept;
+
         /** The auto gain of the next run: its own ramp, and while the drive glides with the auto
             gain off, the law's value for the drive of each sample. */
         GainRamp::Run nextAutoGainRun (int numSamples) noexcept;
