@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 using namespace vexo;
 
 namespace
@@ -12,45 +14,45 @@ namespace
         and the first layout, with the pictures already in the image cache, as for every window
         after a session's first. The first window also decodes the film strips, about 80 MB of
         pixels. */
+    /** A processor whose window scale and preset listing stay in a scratch folder, and its windows. */
+    struct ScratchSession
+    {
+        ScratchSession()
+        {
+            scratch.createDirectory();
+            options.folderName = scratch.getChildFile ("settings").getFullPathName();
+            processor.getPresetManager().presetFolder = scratch.getChildFile ("presets");
+        }
+
+        ~ScratchSession() { scratch.deleteRecursively(); }
+
+        std::unique_ptr<VexoEditor> openEditor()
+        {
+            return std::make_unique<VexoEditor> (processor, processor.getParameterTree(), processor.getPresetManager(), processor.getMeters(), options);
+        }
+
+        const juce::File scratch = juce::File::createTempFile ("vexo-editor-benchmark");
+        juce::PropertiesFile::Options options = VexoEditor::defaultWindowSettingsOptions();
+        VexoProcessor processor;
+    };
+
     void editorOpenAndClose (benchmark::State& state)
     {
-        const auto scratch = juce::File::createTempFile ("vexo-editor-benchmark");
-        scratch.createDirectory();
-
-        // The window scale and the preset listing stay in the scratch folder.
-        auto options = VexoEditor::defaultWindowSettingsOptions();
-        options.folderName = scratch.getChildFile ("settings").getFullPathName();
-
-        VexoProcessor processor;
-        processor.getPresetManager().presetFolder = scratch.getChildFile ("presets");
+        ScratchSession session;
 
         // Fills the image cache; nothing purges it during the loop, as the purge runs on the
         // message loop.
-        {
-            const VexoEditor warmUp (processor, processor.getParameterTree(), processor.getPresetManager(), processor.getMeters(), options);
-        }
+        session.openEditor();
 
         for (auto _ : state)
-        {
-            VexoEditor editor (processor, processor.getParameterTree(), processor.getPresetManager(), processor.getMeters(), options);
-            benchmark::DoNotOptimize (editor.getWidth());
-        }
-
-        scratch.deleteRecursively();
+            benchmark::DoNotOptimize (session.openEditor()->getWidth());
     }
 
     /** A session's first window up to its first whole paint, with every picture decoded anew: at
         scale 1, and on a 200 % screen, where that paint also decodes the 2x pictures. */
     void editorFirstPaint (benchmark::State& state)
     {
-        const auto scratch = juce::File::createTempFile ("vexo-editor-benchmark");
-        scratch.createDirectory();
-
-        auto options = VexoEditor::defaultWindowSettingsOptions();
-        options.folderName = scratch.getChildFile ("settings").getFullPathName();
-
-        VexoProcessor processor;
-        processor.getPresetManager().presetFolder = scratch.getChildFile ("presets");
+        ScratchSession session;
         const auto scale = (float) state.range (0);
 
         for (auto _ : state)
@@ -60,12 +62,10 @@ namespace
             juce::ImageCache::releaseUnusedImages();
             state.ResumeTiming();
 
-            VexoEditor editor (processor, processor.getParameterTree(), processor.getPresetManager(), processor.getMeters(), options);
-            editor.setSize (VexoEditor::designWidth, VexoEditor::designHeight);
-            benchmark::DoNotOptimize (editor.createComponentSnapshot (editor.getLocalBounds(), true, scale).getWidth());
+            const auto editor = session.openEditor();
+            editor->setSize (VexoEditor::designWidth, VexoEditor::designHeight);
+            benchmark::DoNotOptimize (editor->createComponentSnapshot (editor->getLocalBounds(), true, scale).getWidth());
         }
-
-        scratch.deleteRecursively();
     }
 }
 

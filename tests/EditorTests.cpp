@@ -1,6 +1,7 @@
 #include "BinaryData.h"
 #include "ImageComparison.h"
 #include "PresetTestFixture.h"
+#include "UserModelDocuments.h"
 #include "editor/VexoEditor.h"
 
 #include <gtest/gtest.h>
@@ -776,13 +777,9 @@ TEST_F (EditorTest, TheMachineLineNamesTheMachineAndItsMenuLoadsAModelAndGoesBac
 {
     const auto models = scratch.folder.getChildFile ("models");
     ASSERT_TRUE (models.createDirectory());
-    auto text = juce::File (VEXO_TEST_DATA_DIR).getParentDirectory().getParentDirectory().getChildFile ("resources/S950_44.json").loadFileAsString();
-    text = text.replaceFirstOccurrenceOf ("\"model_data\": {", "\"model_data\":{\"sample_rate\":44100,\"name\":\"Mine\",");
-    ASSERT_TRUE (text.contains ("\"name\":\"Mine\""));
-    const auto mine = models.getChildFile ("mine.json");
-    ASSERT_TRUE (mine.replaceWithText (text));
+    const auto mine = writeUserDocument (models.getChildFile ("mine.json"), "S950_44.json", 44100.0, "Mine");
     const auto broken = models.getChildFile ("broken.json");
-    ASSERT_TRUE (broken.replaceWithText (text.substring (0, 100)));
+    ASSERT_TRUE (broken.replaceWithText (mine.loadFileAsString().substring (0, 100)));
 
     const auto menuItems = [] (const juce::PopupMenu& menu)
     {

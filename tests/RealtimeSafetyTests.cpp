@@ -2,6 +2,7 @@
 // show that steady-state block processing does neither.
 
 #include "ProcessorHarness.h"
+#include "UserModelDocuments.h"
 
 #include "presets/PresetChangeTracker.h"
 
@@ -187,13 +188,8 @@ TEST (RealtimeSafety, ChangingModelsWhilePlayingNeitherAllocatesLocksNorClicks)
     // the machines' own sound does, plus its peak over the fade's length.
     juce::TemporaryFile resampled (".json"), native (".json");
 
-    for (const auto& [file, rate] : { std::pair{ &resampled, 44100 }, std::pair{ &native, 48000 } })
-    {
-        auto text = juce::File (VEXO_TEST_DATA_DIR).getParentDirectory().getParentDirectory().getChildFile ("resources/S950_44.json").loadFileAsString();
-        text = text.replaceFirstOccurrenceOf ("\"model_data\": {", "\"model_data\":{\"sample_rate\":" + juce::String (rate) + ",");
-        ASSERT_TRUE (text.contains ("\"sample_rate\":" + juce::String (rate)));
-        ASSERT_TRUE (file->getFile().replaceWithText (text));
-    }
+    writeUserDocument (resampled.getFile(), "S950_44.json", 44100.0);
+    writeUserDocument (native.getFile(), "S950_44.json", 48000.0);
 
     constexpr double rate = 48000.0;
     const auto length = (int) (3.0 * rate);

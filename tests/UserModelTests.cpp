@@ -3,6 +3,7 @@
 
 #include "PresetTestFixture.h"
 #include "ProcessorHarness.h"
+#include "UserModelDocuments.h"
 #include "state/UserModelState.h"
 
 #include <gtest/gtest.h>
@@ -15,25 +16,10 @@ using namespace vexo::test;
 
 namespace
 {
-    juce::File resource (const char* name)
-    {
-        return juce::File (VEXO_TEST_DATA_DIR).getParentDirectory().getParentDirectory().getChildFile ("resources").getChildFile (name);
-    }
-
-    /** A built-in document saved as a user's file, with the rate and name it is given. */
+    /** A built-in document saved as a user's file in `folder`, with the rate and name it is given. */
     juce::File userDocument (const juce::File& folder, const char* builtIn, const juce::String& fileName, double rate, const char* name = nullptr)
     {
-        auto document = nlohmann::json::parse (resource (builtIn).loadFileAsString().toStdString());
-
-        if (rate > 0.0)
-            document["model_data"]["sample_rate"] = rate;
-
-        if (name != nullptr)
-            document["model_data"]["name"] = name;
-
-        const auto file = folder.getChildFile (fileName);
-        file.replaceWithText (document.dump());
-        return file;
+        return writeUserDocument (folder.getChildFile (fileName), builtIn, rate, name);
     }
 
     /** Half a second of a stereo phrase: tones and a noise burst. */

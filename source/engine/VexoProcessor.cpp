@@ -12,6 +12,15 @@
 namespace vexo
 {
 
+    namespace
+    {
+        /** "44.1 kHz", "48 kHz". */
+        juce::String kiloHertz (double hz)
+        {
+            return juce::String (hz / 1000.0, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " kHz";
+        }
+    } // namespace
+
     VexoProcessor::VexoProcessor()
         : AudioProcessor (BusesProperties()
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -123,10 +132,10 @@ namespace vexo
     juce::String VexoProcessor::getMachineName() const
     {
         if (machine.isUser)
-            return machine.name + ", " + juce::String (machine.sampleRate / 1000.0, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " kHz";
+            return machine.name + ", " + kiloHertz (machine.sampleRate);
 
         const auto& document = ModelBank::documents[(size_t) ModelBank::slotFor (displaySampleRate())];
-        return juce::String (document.fileName).upToFirstOccurrenceOf ("_", false, false) + ", " + juce::String (document.sampleRate / 1000.0, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " kHz";
+        return juce::String (document.fileName).upToFirstOccurrenceOf ("_", false, false) + ", " + kiloHertz (document.sampleRate);
     }
 
     void VexoProcessor::tellAboutMachine (const juce::String& message)

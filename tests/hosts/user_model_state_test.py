@@ -11,7 +11,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import zlib
 
 import numpy as np
 from scipy.io import wavfile
@@ -38,10 +37,7 @@ def main():
         with open(os.path.join(resources, "S950_44.json")) as f:
             document = json.load(f)
         document["model_data"]["sample_rate"] = 44100
-        model = ("UserModel", {"name": "Mine", "sampleRate": 44100.0,
-                               "document": vexo_state.state_string(zlib.compress(json.dumps(document).encode(), 9))})
-        state = vexo_state.write_tree("Vexo", {"Current_Selected_Preset": "Mine", "Preset_Has_Been_Modified": False},
-                                      [model])
+        state = vexo_state.state_with_model(json.dumps(document).encode(), "Mine", 44100)
         with open(path("project.rcp"), "wb") as f:
             f.write(state)
         run(presets, "--vstpreset", path("project.rcp"), path("project.vstpreset"))

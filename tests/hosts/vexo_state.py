@@ -6,6 +6,7 @@ Only what a state holds is covered: strings, doubles, booleans and nested trees.
 """
 
 import struct
+import zlib
 
 _BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
 _BOOL_TRUE, _BOOL_FALSE, _DOUBLE, _STRING = 2, 3, 4, 5
@@ -55,6 +56,14 @@ def vexo_state(parameters):
     """A Vexo state setting the given parameters (ID to plain value); the others keep defaults."""
     children = [("PARAM", {"id": pid, "value": float(value)}) for pid, value in parameters.items()]
     return write_tree("Vexo", {"Current_Selected_Preset": "Default", "Preset_Has_Been_Modified": False}, children)
+
+
+def state_with_model(document_bytes, name, rate, preset="Mine"):
+    """A Vexo state at default settings carrying a user's model document, as the plug-in saves
+    one: compressed, in the framework's base-64 text, with its name and rate."""
+    model = ("UserModel", {"name": name, "sampleRate": float(rate),
+                           "document": state_string(zlib.compress(document_bytes, 9))})
+    return write_tree("Vexo", {"Current_Selected_Preset": preset, "Preset_Has_Been_Modified": False}, [model])
 
 
 class _Reader:

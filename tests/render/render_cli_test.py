@@ -20,8 +20,6 @@ import unittest
 import warnings
 import wave
 
-import zlib
-
 import numpy as np
 from scipy.io import wavfile
 
@@ -578,15 +576,6 @@ class ModelChoice(Case):
         np.testing.assert_array_equal(read_float_wav(s.path("mine.wav"))[1], read_float_wav(s.path("built-in.wav"))[1])
 
 
-def preset_with_model(document_bytes, name, rate):
-    """A saved state at default settings that carries a model document, as the plug-in saves one
-    the user loaded: compressed, in the framework's base-64 text, with its name and rate."""
-    model = ("UserModel", {"name": name, "sampleRate": float(rate),
-                           "document": vexo_state.state_string(zlib.compress(document_bytes, 9))})
-    return vexo_state.write_tree("Vexo", {"Current_Selected_Preset": "Mine", "Preset_Has_Been_Modified": False},
-                                 [model])
-
-
 class ModelInPreset(Case):
     """A preset that carries a model plays it, without the document's file."""
 
@@ -599,9 +588,9 @@ class ModelInPreset(Case):
         with open(s.path("mine.json"), "wb") as f:
             f.write(text)
         with open(s.path("mine.rcp"), "wb") as f:
-            f.write(preset_with_model(text, "Mine", 44100))
+            f.write(vexo_state.state_with_model(text, "Mine", 44100))
         with open(s.path("damaged.rcp"), "wb") as f:
-            f.write(preset_with_model(text[: len(text) // 3], "Mine", 44100))
+            f.write(vexo_state.state_with_model(text[: len(text) // 3], "Mine", 44100))
         write_pcm(s.path("in.wav"), test_signal(22050, 0.5, 2), 22050)
 
         from_preset = self.render_ok(s.path("in.wav"), "-o", s.path("preset.wav"), "--preset", s.path("mine.rcp"))
