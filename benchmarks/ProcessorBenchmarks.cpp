@@ -1,4 +1,5 @@
 #include "PreparedProcessor.h"
+#include "SettledPreparation.h"
 #include "engine/InputSanitiser.h"
 
 #include <benchmark/benchmark.h>
@@ -107,3 +108,17 @@ static void processorConstruction (benchmark::State& state)
     }
 }
 BENCHMARK (processorConstruction)->Unit (benchmark::kMillisecond);
+
+/** What a batch render pays per file before the file's audio: a processor built and prepared as a
+    host that has been playing silence has it (a second of silence run through it at 48 kHz). */
+static void processorSettledForAFile (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto processor = std::make_unique<VexoProcessor>();
+        processor->setRateAndBufferSizeDetails (benchmarkRate, 512);
+        vexo::prepareSettled (*processor, benchmarkRate, 512);
+        benchmark::DoNotOptimize (processor.get());
+    }
+}
+BENCHMARK (processorSettledForAFile)->Unit (benchmark::kMillisecond);

@@ -129,6 +129,37 @@ TEST (RealtimeSafety, SteadyStateBlocksNeitherAllocateNorLock)
         }
 }
 
+TEST (RealtimeSafety, RestingOnSilenceAndWakingNeitherAllocateNorLock)
+{
+    // 192000 Hz runs the model that takes the drive as an input, 22050 Hz one through the resampler.
+    for (const auto rate : { 48000.0, 192000.0, 22050.0 })
+    {
+        ProcessorHarness host (rate, 512);
+        host.prepare();
+        auto rested = false;
+
+        for (int block = 0; block < (int) (1.5 * rate / 512); ++block)
+        {
+            // A tone now and then wakes the chain from its rest; the drive moves in the silence.
+            auto input = host.sine (512, 440.0);
+
+            if (block % 97 != 0)
+                input.clear();
+
+            if (block % 41 == 0)
+                setPlain (*host.processor, "driveKnob", 0.3f + 0.01f * (float) (block % 50));
+
+            ScopedProbe probe;
+            host.process (input);
+            ASSERT_EQ (allocations, 0) << rate << " Hz, block " << block;
+            ASSERT_EQ (locks, 0) << rate << " Hz, block " << block;
+            rested = rested || host.processor->getSignalChain().getPlayingBank().isResting (0);
+        }
+
+        EXPECT_TRUE (rested) << rate << " Hz";
+    }
+}
+
 TEST (RealtimeSafety, BlocksLongerThanAnnouncedNeitherAllocateNorLock)
 {
     // A host that prepares for 512 and then sends whatever it likes, up to eight times that.

@@ -125,3 +125,39 @@ TEST (SampleReducer, MapsTheReductionAmountToRatesAndCutOffs)
         EXPECT_EQ (SampleReducer::antiAliasCutoff (reduced), c.antiAliasHz) << c.hostRate << " Hz at " << c.amount;
     }
 }
+
+// A silent stretch skips the reducer's samples but not its hold cycle: after it, the reducer holds
+// the same samples as one fed every zero, across period boundaries and the one-second wrap.
+TEST (SampleReducer, MovesThroughSilenceAsIfFedEveryZero)
+{
+    struct Stretch
+    {
+        double hostRate, targetRate;
+        int before, silent;
+    };
+
+    for (const auto& s : { Stretch{ 48000.0, 8000.0, 3, 1 }, Stretch{ 48000.0, 8000.0, 0, 517 }, Stretch{ 44100.0, 2000.0, 100, 44001 },
+             Stretch{ 96000.0, 7919.0, 95990, 25 }, Stretch{ 192000.0, 3000.0, 191999, 1 }, Stretch{ 22050.0, 22049.0, 5, 30000 } })
+    {
+        SampleReducer fed, skipped;
+
+        for (auto* reducer : { &fed, &skipped })
+        {
+            reducer->setSourceRate (s.hostRate);
+            reducer->setTargetRate (s.targetRate);
+
+            for (int i = 0; i < s.before; ++i)
+                reducer->processSample (0.0f);
+        }
+
+        for (int i = 0; i < s.silent; ++i)
+            fed.processSample (0.0f);
+
+        ASSERT_TRUE (skipped.holdsSilence());
+        skipped.advanceThroughSilence (s.silent);
+
+        for (int i = 1; i < 3000; ++i)
+            ASSERT_EQ (fed.processSample ((float) i), skipped.processSample ((float) i))
+                << s.hostRate << " -> " << s.targetRate << ", " << s.before << " + " << s.silent << " silent, then sample " << i;
+    }
+}

@@ -44,14 +44,15 @@ namespace vexo
             resampled round trip. */
         int getLatencySamples() const noexcept { return converter.isActive() ? converter.getLatencySamples() : ModelRateConverter::modelLatency; }
 
-        /** Runs the models over the first channels of `buffer` in place. [audio thread] */
-        void process (juce::AudioBuffer<float>& buffer, float drive) noexcept
+        /** Runs the models over the first channels of `buffer` in place, resting them on digital
+            silence unless `restOnSilence` is false (ModelBank::process). [audio thread] */
+        void process (juce::AudioBuffer<float>& buffer, float drive, bool restOnSilence) noexcept
         {
             if (converter.isActive())
-                converter.process (buffer, [this, drive] (juce::AudioBuffer<float>& atModelRate)
-                    { bank.process (atModelRate, drive); });
+                converter.process (buffer, [this, drive, restOnSilence] (juce::AudioBuffer<float>& atModelRate)
+                    { bank.process (atModelRate, drive, restOnSilence); });
             else
-                bank.process (buffer, drive);
+                bank.process (buffer, drive, restOnSilence);
         }
 
         ModelBank& getBank() noexcept { return bank; }

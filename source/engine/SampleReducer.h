@@ -26,24 +26,23 @@ namespace vexo
             if (targetRate == sourceRate)
                 return x;
 
-            const auto time = (float) ((double) sampleCounter * sourcePeriod);
-            const auto index = (int32_t) (targetRate * (double) time);
-
-            // Index 0 wraps to the largest unsigned value, so the whole first period passes through.
-            if ((uint32_t) index - 1u >= (uint32_t) heldIndex)
-            {
+            if (startsPeriod())
                 heldSample = x;
-                heldIndex = index;
-            }
-
-            if (++sampleCounter > (uint32_t) sourceRate)
-            {
-                sampleCounter = 0;
-                heldIndex = 0;
-            }
 
             return heldSample;
         }
+
+        /** [audio thread] What `numSamples` calls of processSample (0.0f) do, for a reducer that
+            holds a zero: it goes on holding it, and its hold cycle moves on exactly as far. */
+        void advanceThroughSilence (int numSamples) noexcept
+        {
+            if (targetRate != sourceRate)
+                for (int i = 0; i < numSamples; ++i)
+                    startsPeriod();
+        }
+
+        /** [audio thread] Whether the sample held is a zero. */
+        bool holdsSilence() const noexcept { return heldSample == 0.0f; }
 
         double getTargetRate() const noexcept { return targetRate; }
 
@@ -57,6 +56,28 @@ namespace vexo
         static float antiAliasCutoff (double reducedRate) noexcept;
 
     private:
+        /** Moves the hold cycle on by one sample: true when that sample starts a new period and
+            is the one to hold. */
+        bool startsPeriod() noexcept
+        {
+            const auto time = (float) ((double) sampleCounter * sourcePeriod);
+            const auto index = (int32_t) (targetRate * (double) time);
+
+            // Index 0 wraps to the largest unsigned value, so the whole first period passes through.
+            const auto starts = (uint32_t) index - 1u >= (uint32_t) heldIndex;
+
+            if (starts)
+                heldIndex = index;
+
+            if (++sampleCounter > (uint32_t) sourceRate)
+            {
+                sampleCounter = 0;
+                heldIndex = 0;
+            }
+
+            return starts;
+        }
+
         double sourceRate = 48000.0;
         double sourcePeriod = 1.0 / 48000.0;
         double targetRate = 48000.0;

@@ -296,12 +296,27 @@ namespace vexo
 
         auto& voice = *activeVoice;
         const auto numDelayed = juce::jmin (numInputs, numOutputs);
+        const auto resting = restOnSilence && isRestingBeforeModel (channels, numOutputs, n);
+        lastBlockRestedBeforeModel = resting;
+
+        if (resting)
+        {
+            // Zeros in, zeros to the model and to the dry path.
+            for (int c = 0; c < numOutputs; ++c)
+            {
+                sampleReducers[(size_t) c].advanceThroughSilence (n);
+                dryBuffer.clear (c, 0, n);
+            }
+        }
 
         for (int start = 0; start < n; start += gainRunLength)
         {
             const auto length = juce::jmin (gainRunLength, n - start);
             const InputGains gains{ inputTrimGain.nextRun (gainScratch[0].data(), length),
                 driveGain.nextRun (gainScratch[1].data(), length) };
+
+            if (resting)
+                continue;
 
             if (numOutputs == 2)
                 processBeforeModel<2> (channels, start, length, numDelayed, settings.foldToMono, gains);
@@ -312,7 +327,7 @@ namespace vexo
         // The dry path is 2 samples late from the pass above; a resampled model's round trip takes
         // longer, and the rest of it is made up here.
         dryDelay.process (dryBuffer, n, latencyInUse.load (std::memory_order_relaxed) - TwoSampleDelay::length);
-        voice.process (buffer, settings.drive);
+        voice.process (buffer, settings.drive, restOnSilence);
 
         const auto fading = startupFadeBlocks > 0;
 
@@ -346,6 +361,24 @@ namespace vexo
 
         if (n > 0)
             meters.publish();
+    }
+
+    bool SignalChain::isRestingBeforeModel (const float* const* channels, int numChannels, int numSamples) const noexcept
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto& delayed = dryDelays[(size_t) c].history;
+
+            if (! sampleReducers[(size_t) c].holdsSilence() || antiAliasState[(size_t) c] != 0.0f
+                || delayed[0] != 0.0f || delayed[1] != 0.0f || delayed[2] != 0.0f)
+                return false;
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+            if (! isDigitalSilence (channels[c], numSamples))
+                return false;
+
+        return true;
     }
 
     GainRamp::Run SignalChain::nextAutoGainRun (int numSamples) noexcept

@@ -101,6 +101,15 @@ namespace vexo
         /** Ends the fade-in at once, as a processor that has played for a while has it. */
         void skipStartupFade() noexcept { startupFadeBlocks = 0; }
 
+        /** Whether stretches of digital silence skip the work whose result cannot change (on by
+            default): the stages before the model, once at rest, and the model's own computing,
+            once it runs round its cycle on silence (SilenceCycle). The output is the same either
+            way; off, every sample is computed. [message thread, while not processing] */
+        void setRestsOnSilence (bool shouldRest) noexcept { restOnSilence = shouldRest; }
+
+        /** Whether the last block skipped the stages before the model. */
+        bool restedBeforeModel() const noexcept { return lastBlockRestedBeforeModel; }
+
         bool isDriveRamping() const noexcept { return driveGain.isRamping(); }
         bool isAutoGainRamping() const noexcept { return autoGain.isRamping(); }
 
@@ -151,6 +160,11 @@ namespace vexo
         static constexpr int gainRunLength = 64;
 
         void setTargets (const ChainSettings& settings) noexcept;
+
+        /** Whether the first `numChannels` channels are digital silence for `numSamples` samples
+            and the stages before the model hold nothing but zeros: then those stages give zeros,
+            and only the sample reducers' hold cycles move on. */
+        bool isRestingBeforeModel (const float* const* channels, int numChannels, int numSamples) const noexcept;
         void tuneFilters (double sampleRate, float lowPassHz, float highPassHz, float antiAliasHz) noexcept;
 
         /** Samples [start, start + numSamples) of the block. */
@@ -217,5 +231,7 @@ namespace vexo
         float fadeIncrement = 0.0f;
         int startupFadeBlocks = 0;
         bool lastAutoGainState = false;
+        bool restOnSilence = true;
+        bool lastBlockRestedBeforeModel = false;
     };
 } // namespace vexo

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -118,6 +119,30 @@ namespace vexo
     {
         std::visit ([] (auto& held)
             { held.reset(); },
+            model);
+    }
+
+    void MachineModel::saveState (RecurrentState& saved) const noexcept
+    {
+        std::visit ([&saved] (const auto& held)
+            {
+                std::memcpy (saved.hidden, held.lstm.getOutputs(), sizeof (saved.hidden));
+                std::memcpy (saved.cell, held.lstm.getCellState(), sizeof (saved.cell)); },
+            model);
+    }
+
+    void MachineModel::restoreState (const RecurrentState& saved) noexcept
+    {
+        std::visit ([&saved] (auto& held)
+            { held.lstm.setState (saved.hidden, saved.cell); },
+            model);
+    }
+
+    bool MachineModel::isInState (const RecurrentState& saved) const noexcept
+    {
+        return std::visit ([&saved] (const auto& held)
+            { return std::memcmp (saved.hidden, held.lstm.getOutputs(), sizeof (saved.hidden)) == 0
+                  && std::memcmp (saved.cell, held.lstm.getCellState(), sizeof (saved.cell)) == 0; },
             model);
     }
 

@@ -52,6 +52,20 @@ namespace vexo
         /** Clears the recurrent state of the model held. */
         void resetState() noexcept;
 
+        /** The recurrent state of the model held, as exact bits: what the model remembers between
+            samples. */
+        struct RecurrentState
+        {
+            alignas (64) float hidden[vexo::models::hiddenSize]{};
+            alignas (64) float cell[vexo::models::hiddenSize]{};
+        };
+
+        void saveState (RecurrentState& saved) const noexcept;
+        void restoreState (const RecurrentState& saved) noexcept;
+
+        /** Whether the state is the saved one, bit for bit. */
+        bool isInState (const RecurrentState& saved) const noexcept;
+
         /** Single-input model over a block, in place, with the residual add; a block passes through
             unchanged while a two-input model is held. */
         void processSamples (float* samples, int numSamples) noexcept;

@@ -69,6 +69,9 @@ namespace vexo
         for (auto& bank : banks)
             for (auto& slot : bank)
                 slot = modelToUse;
+
+        for (auto& cycle : silenceCycles)
+            cycle.reset();
     }
 
     int ModelBank::slotFor (double sampleRate) noexcept
@@ -95,6 +98,9 @@ namespace vexo
         pairUsesDrive = banks[0][(size_t) activeSlot].inputSize >= 2;
         banks[0][(size_t) activeSlot].resetState();
         banks[1][(size_t) activeSlot].resetState();
+
+        for (auto& cycle : silenceCycles)
+            cycle.reset();
     }
 
     void ModelBank::resetActiveState() noexcept
@@ -102,6 +108,9 @@ namespace vexo
         if (activeSlot >= 0)
             for (auto& bank : banks)
                 bank[(size_t) activeSlot].resetState();
+
+        for (auto& cycle : silenceCycles)
+            cycle.reset();
     }
 
     MachineModel* ModelBank::active (int channel) noexcept
@@ -114,16 +123,30 @@ namespace vexo
         return banks[(size_t) channel][(size_t) slot];
     }
 
-    void ModelBank::process (juce::AudioBuffer<float>& buffer, float drive) noexcept
+    void ModelBank::process (juce::AudioBuffer<float>& buffer, float drive, bool restOnSilence) noexcept
     {
         const auto n = buffer.getNumSamples();
         const auto channels = juce::jmin (2, buffer.getNumChannels());
         auto& left = banks[0][(size_t) activeSlot];
         auto& right = banks[1][(size_t) activeSlot];
+        std::array<bool, 2> toCompute{ false, false };
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& model = c == 0 ? left : right;
+            auto* samples = buffer.getWritePointer (c);
+            auto& cycle = silenceCycles[(size_t) c];
+            const auto silent = restOnSilence && isDigitalSilence (samples, n);
+
+            if (! silent)
+                cycle.wake (model);
+
+            toCompute[(size_t) c] = ! (silent && cycle.playSilence (model, samples, n, drive));
+        }
 
         // Both entries of a pair hold the same document, so a stereo single-input pair can run in one
         // pass over the shared weights; each channel still gets exactly its own model's numbers.
-        if (channels == 2 && ! pairUsesDrive)
+        if (channels == 2 && ! pairUsesDrive && toCompute[0] && toCompute[1])
         {
             MachineModel::processSamplesPair (left, buffer.getWritePointer (0), right, buffer.getWritePointer (1), n);
         }
@@ -131,6 +154,9 @@ namespace vexo
         {
             for (int c = 0; c < channels; ++c)
             {
+                if (! toCompute[(size_t) c])
+                    continue;
+
                 auto& model = c == 0 ? left : right;
 
                 if (pairUsesDrive)
@@ -157,6 +183,7 @@ namespace vexo
             if (faulty)
             {
                 (c == 0 ? left : right).resetState();
+                silenceCycles[(size_t) c].reset();
                 faultCount.fetch_add (1, std::memory_order_relaxed);
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/MachineModel.h"
+#include "models/SilenceCycle.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -85,8 +86,13 @@ namespace vexo
         const MachineModel& model (int channel, int slot) const noexcept;
 
         /** Runs the chosen pair over the first two channels of `buffer` in place; the drive is the
-            second input of a model that takes one. Call only when isReady(). [audio thread] */
-        void process (juce::AudioBuffer<float>& buffer, float drive) noexcept;
+            second input of a model that takes one. A channel's block of digital silence replays
+            its model's cycle on silence (SilenceCycle) unless `restOnSilence` is false; either
+            way the numbers are the same. Call only when isReady(). [audio thread] */
+        void process (juce::AudioBuffer<float>& buffer, float drive, bool restOnSilence = true) noexcept;
+
+        /** Whether a channel's model is replaying its cycle on silence, not computing. */
+        bool isResting (int channel) const noexcept { return silenceCycles[(size_t) channel].isReplaying(); }
 
         /** How many times a model's output has gone beyond MachineModel::largestOutput or stopped
             being finite since construction. Each time, the faulty samples were silenced and the
@@ -95,6 +101,7 @@ namespace vexo
 
     private:
         std::array<std::array<MachineModel, documents.size()>, 2> banks;
+        std::array<SilenceCycle, 2> silenceCycles;
         std::atomic<int> faultCount{ 0 };
         int activeSlot = -1;
         double userModelRate = 0.0;

@@ -92,6 +92,13 @@ namespace vexo::nn
         /** The cell state c of the last step. */
         const T* getCellState() const noexcept { return cellState; }
 
+        /** Puts the recurrent state back to values taken from getOutputs() and getCellState(). */
+        void setState (const T* hidden, const T* cell) noexcept
+        {
+            std::memcpy (outs, hidden, sizeof (outs));
+            std::memcpy (cellState, cell, sizeof (cellState));
+        }
+
         /** One time step on `input` (InSize values). */
         template <class Arch>
         inline void forward (const T* input) noexcept
