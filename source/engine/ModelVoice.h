@@ -55,6 +55,17 @@ namespace vexo
                 bank.process (buffer, drive, restOnSilence);
         }
 
+        /** Takes over where `settled` stands: its models' state and the round trip's. False,
+            changing nothing, when it plays another pair. [message thread, while neither processes] */
+        bool continueFrom (const ModelVoice& settled)
+        {
+            if (! bank.continueFrom (settled.bank))
+                return false;
+
+            converter = settled.converter;
+            return true;
+        }
+
         ModelBank& getBank() noexcept { return bank; }
         const ModelBank& getBank() const noexcept { return bank; }
 

@@ -22,6 +22,14 @@ namespace vexo
         /** Makes the envelopes as they stand the levels the window shows. [audio thread] */
         void publish() noexcept;
 
+        /** Takes over the envelopes and levels of `settled`. [message thread, while neither processes] */
+        void continueFrom (const OutputMeters& settled) noexcept
+        {
+            detectors = settled.detectors;
+            left.store (settled.left.load());
+            right.store (settled.right.load());
+        }
+
         /** The published levels. [any thread] */
         std::atomic<float> left{ 0.0f };
         std::atomic<float> right{ 0.0f };

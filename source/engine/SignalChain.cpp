@@ -81,6 +81,56 @@ namespace vexo
         latencyInUse.store (activeVoice->getLatencySamples(), std::memory_order_relaxed);
     }
 
+    bool SignalChain::continueFrom (const SignalChain& settled)
+    {
+        const auto changing = [] (const SignalChain& chain)
+        { return chain.modelChange != ModelChange::none || chain.incomingVoice.load() != nullptr || chain.builtInRequested.load(); };
+
+        if (changing (*this) || changing (settled) || (activeUserVoice == nullptr) != (settled.activeUserVoice == nullptr)
+            || preparedRate != settled.preparedRate || preparedBlockSize != settled.preparedBlockSize || preparedChannels != settled.preparedChannels)
+            return false;
+
+        if (activeUserVoice != nullptr ? ! activeUserVoice->voice.continueFrom (settled.activeUserVoice->voice) : ! builtInVoice.continueFrom (settled.builtInVoice))
+            return false;
+
+        meters.continueFrom (settled.meters);
+        sampleReducers = settled.sampleReducers;
+        reducedRateInUse = settled.reducedRateInUse;
+        antiAliasCutoffHz = settled.antiAliasCutoffHz;
+        antiAlias = settled.antiAlias;
+        lowPass = settled.lowPass;
+        highPass = settled.highPass;
+        dcBlocker = settled.dcBlocker;
+        antiAliasState = settled.antiAliasState;
+        lowPassState = settled.lowPassState;
+        highPassState = settled.highPassState;
+        dcBlockerState = settled.dcBlockerState;
+        dryDelays = settled.dryDelays;
+        dryDelay = settled.dryDelay;
+        samplesToWait = settled.samplesToWait;
+        modelChangeGain = settled.modelChangeGain;
+        latencyInUse.store (settled.latencyInUse.load());
+        samplesSincePreparation = settled.samplesSincePreparation;
+        inputTrimGain = settled.inputTrimGain;
+        driveGain = settled.driveGain;
+        autoGain = settled.autoGain;
+        wetGain = settled.wetGain;
+        dryGain = settled.dryGain;
+        outputTrimGain = settled.outputTrimGain;
+        driveFollower = settled.driveFollower;
+        autoGainFollowsDrive = settled.autoGainFollowsDrive;
+        inputTrimLinear = settled.inputTrimLinear;
+        outputTrimLinear = settled.outputTrimLinear;
+        autoGainLinear = settled.autoGainLinear;
+        fadeGain = settled.fadeGain;
+        fadeIncrement = settled.fadeIncrement;
+        startupFadeBlocks = settled.startupFadeBlocks;
+        lastAutoGainState = settled.lastAutoGainState;
+        restOnSilence = settled.restOnSilence;
+        lastBlockRestedBeforeModel = settled.lastBlockRestedBeforeModel;
+        return true;
+    }
+
     void SignalChain::advanceModelChange (int numSamples) noexcept
     {
         const auto requested = [this]

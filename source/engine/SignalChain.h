@@ -92,6 +92,13 @@ namespace vexo
         /** Frees the models the audio thread has left; call now and then. [message thread] */
         void collectRetiredVoice();
 
+        /** Takes over where `settled` stands, as if this chain had processed all it processed:
+            every filter, delay, gain, meter and model state. Both must be prepared alike (rate,
+            block size, channels) and play the same kind of machine with no change of models under
+            way; otherwise nothing changes and it returns false. So a batch can settle one chain
+            and start every file from there. [message thread, while neither processes] */
+        bool continueFrom (const SignalChain& settled);
+
         /** The fade a change of models takes out and in again, each way. */
         static constexpr double modelChangeFadeSeconds = 0.005;
 
@@ -174,6 +181,8 @@ namespace vexo
         template <int numChannels, bool fading>
         void processAfterModel (float* const* channels, int start, int numSamples, const OutputGains& gains) noexcept;
 
+        // continueFrom copies every member below that changes while processing: a new one must be
+        // added there.
         ModelBank& models;
         OutputMeters meters;
 

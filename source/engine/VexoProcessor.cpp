@@ -188,6 +188,19 @@ namespace vexo
         isPrepared = true;
     }
 
+    bool VexoProcessor::continueFrom (const VexoProcessor& settled)
+    {
+        if (! isPrepared || ! settled.isPrepared || preparedSampleRate != settled.preparedSampleRate || preparedBlockSize != settled.preparedBlockSize
+            || getBusesLayout() != settled.getBusesLayout() || machine.isUser != settled.machine.isUser || machine.document != settled.machine.document)
+            return false;
+
+        for (size_t i = 0; i < rawValues.size(); ++i)
+            if (rawValues[i]->load() != settled.rawValues[i]->load())
+                return false;
+
+        return chain.continueFrom (settled.chain);
+    }
+
     void VexoProcessor::releaseResources()
     {
         isPrepared = false;

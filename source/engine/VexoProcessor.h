@@ -33,6 +33,13 @@ namespace vexo
         void prepareToPlay (double sampleRate, int samplesPerBlock) override;
         void releaseResources() override;
 
+        /** Takes over where `settled` stands, as if this processor had processed all it processed:
+            both prepared for the same rate, block size and channels, at the same parameter values,
+            playing the same machine. Otherwise nothing changes and it returns false. A batch render
+            settles one processor and starts every file from there. [message thread, while neither
+            processes] */
+        bool continueFrom (const VexoProcessor& settled);
+
         using AudioProcessor::processBlock;
         /** [audio thread] */
         void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;

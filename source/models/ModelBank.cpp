@@ -113,6 +113,20 @@ namespace vexo
             cycle.reset();
     }
 
+    bool ModelBank::continueFrom (const ModelBank& settled) noexcept
+    {
+        if (activeSlot != settled.activeSlot || userModelRate != settled.userModelRate || pairUsesDrive != settled.pairUsesDrive)
+            return false;
+
+        if (activeSlot >= 0)
+            for (size_t c = 0; c < banks.size(); ++c)
+                banks[c][(size_t) activeSlot] = settled.banks[c][(size_t) activeSlot];
+
+        silenceCycles = settled.silenceCycles;
+        faultCount.store (settled.faultCount.load());
+        return true;
+    }
+
     MachineModel* ModelBank::active (int channel) noexcept
     {
         return activeSlot < 0 ? nullptr : &banks[(size_t) channel][(size_t) activeSlot];

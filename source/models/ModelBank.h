@@ -94,6 +94,11 @@ namespace vexo
         /** Whether a channel's model is replaying its cycle on silence, not computing. */
         bool isResting (int channel) const noexcept { return silenceCycles[(size_t) channel].isReplaying(); }
 
+        /** Takes over the state of `settled`'s chosen pair (recurrent state, conditioning input,
+            cycle on silence), which must be the same slot of a bank holding the same documents:
+            false, changing nothing, otherwise. [message thread, while neither processes] */
+        bool continueFrom (const ModelBank& settled) noexcept;
+
         /** How many times a model's output has gone beyond MachineModel::largestOutput or stopped
             being finite since construction. Each time, the faulty samples were silenced and the
             channel's model state cleared, so the fault lasts no longer than its block. [any thread] */

@@ -600,6 +600,22 @@ class ModelInPreset(Case):
                          "Mine (saved in the preset), resampled 22050 -> 44100 Hz")
         np.testing.assert_array_equal(read_float_wav(s.path("preset.wav"))[1], read_float_wav(s.path("file.wav"))[1])
 
+        # A batch with it, mono and stereo files at two rates, one through the resampler: each file
+        # as rendered alone, though the batch settles once per rate and layout and every file
+        # starts from there.
+        batch = s.path("batch")
+        os.makedirs(batch)
+        layouts = [(22050, 1), (22050, 2), (44100, 2), (22050, 2), (44100, 1), (22050, 1)]
+        for n, (rate, channels) in enumerate(layouts):
+            write_pcm(os.path.join(batch, f"take{n}.wav"), test_signal(rate, 0.1 + 0.01 * n, channels, seed=n), rate)
+        self.render_ok(batch, "-o", s.path("batch-out") + "/", "--preset", s.path("mine.rcp"), "--jobs", "2")
+        for n in range(len(layouts)):
+            alone = self.render_ok(os.path.join(batch, f"take{n}.wav"), "-o", s.path("alone.wav"), "--overwrite",
+                                   "--preset", s.path("mine.rcp"))
+            self.assertEqual(alone.stderr, "")
+            np.testing.assert_array_equal(read_float_wav(os.path.join(s.path("batch-out"), "batch", f"take{n}.wav"))[1],
+                                          read_float_wav(s.path("alone.wav"))[1], err_msg=f"take{n}")
+
         # A damaged model: the built-in machine plays, and vexo-render says so.
         damaged = self.render_ok(s.path("in.wav"), "-o", s.path("damaged.wav"), "--preset", s.path("damaged.rcp"))
         built_in = self.render_ok(s.path("in.wav"), "-o", s.path("built-in.wav"))
@@ -825,6 +841,38 @@ class Batch(Case):
         done = [int(d) for d, _ in bars]
         self.assertEqual(done, sorted(done), "the bar went backwards")
         self.assertTrue(text.endswith("\r"), "the bar is cleared at the end")
+
+    def test_a_long_file_moves_the_batch_bar(self):
+        # The bar counts audio, not only finished files: while the one long file of the batch
+        # renders, the bar fills and the seconds of audio grow though no file has finished.
+        s = self.scratch
+        library = s.path("library")
+        os.makedirs(library)
+        write_pcm(os.path.join(library, "long.wav"), test_signal(48000, 60.0, 2), 48000)
+        controller, terminal = pty.openpty()
+        batch = subprocess.Popen([VEXO_RENDER, library, "-o", s.path("out"), "--jobs", "1"], env=s.env(),
+                                 stdout=subprocess.DEVNULL, stderr=terminal)
+        os.close(terminal)
+        drawn = bytearray()
+        while True:
+            try:
+                chunk = os.read(controller, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            drawn += chunk
+        batch.wait(timeout=300)
+        os.close(controller)
+        self.assertEqual(batch.returncode, 0, drawn)
+
+        bars = re.findall(r"\r\[([#.]+)\] 0/1 files, ([\d.]+) s of audio", drawn.decode())
+        fills = [fill.count("#") for fill, _ in bars]
+        seconds = [float(audio) for _, audio in bars]
+        self.assertGreaterEqual(len(set(fills)), 3, repr(drawn))
+        self.assertEqual(fills, sorted(fills), "the bar went backwards")
+        self.assertEqual(seconds, sorted(seconds))
+        self.assertLessEqual(max(seconds), 60.0)
 
     def test_failing_files_are_reported_and_the_rest_rendered(self):
         s = self.scratch

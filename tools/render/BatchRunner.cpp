@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -53,17 +54,12 @@ namespace vexo::render
                 std::vector<std::thread> threads;
 
                 for (int i = 0; i < workers; ++i)
-                    threads.emplace_back ([this, &supply]
-                        { work (supply); });
+                    threads.emplace_back ([this, &supply, i]
+                        { work (supply, underWay[(size_t) i]); });
 
                 while (threadsFinished.load() < (int) threads.size())
                 {
-                    {
-                        const std::scoped_lock hold (lock);
-                        const auto elapsed = std::chrono::duration<double> (Clock::now() - start).count();
-                        progressBar.showBatch (filesDone.load(), (int) items.size(), result.audioSeconds, elapsed > 0.0 ? result.audioSeconds / elapsed : 0.0);
-                    }
-
+                    showProgress (start);
                     supply.tend (100);
                 }
 
@@ -77,6 +73,29 @@ namespace vexo::render
             }
 
         private:
+            /** How far a worker is through the file it renders. */
+            struct FileUnderWay
+            {
+                std::atomic<double> fraction{ 0.0 };
+                std::atomic<double> seconds{ 0.0 };
+            };
+
+            void showProgress (Clock::time_point start)
+            {
+                auto part = 0.0, seconds = 0.0;
+
+                for (const auto& file : underWay)
+                {
+                    part += file.fraction.load();
+                    seconds += file.seconds.load();
+                }
+
+                const std::scoped_lock hold (lock);
+                const auto audio = result.audioSeconds + seconds;
+                const auto elapsed = std::chrono::duration<double> (Clock::now() - start).count();
+                progressBar.showBatch (filesDone.load(), part, (int) items.size(), audio, elapsed > 0.0 ? audio / elapsed : 0.0);
+            }
+
             void reportProblem (const juce::String& line)
             {
                 const std::scoped_lock hold (lock);
@@ -84,8 +103,12 @@ namespace vexo::render
                 printProblemLine (line);
             }
 
-            void work (ProcessorSupply& supply)
+            /** Each worker keeps one processor for its files: every file starts it from the settled
+                state of its rate and channels, which leaves nothing of the file before. */
+            void work (ProcessorSupply& supply, FileUnderWay& underWayHere)
             {
+                ProcessorSupply::Processor processor;
+
                 for (auto index = next++; index < items.size() && ! InterruptGuard::interrupted(); index = next++)
                 {
                     if (! options.overwrite && items[index].output.exists())
@@ -94,18 +117,39 @@ namespace vexo::render
                     }
                     else
                     {
-                        auto processor = supply.take();
-                        renderOne (*processor, items[index]);
-                        supply.giveBack (std::move (processor));
+                        if (processor == nullptr)
+                            processor = supply.take();
+
+                        renderOne (processor, items[index], supply, underWayHere);
                     }
 
                     ++filesDone;
                 }
 
+                if (processor != nullptr)
+                    supply.giveBack (std::move (processor));
+
                 ++threadsFinished;
             }
 
-            void renderOne (VexoProcessor& processor, const BatchItem& item)
+            /** The processor settled for the clip's rate and channels, settled the first time one
+                is asked for: every file of the batch starts from there, as if settled on its own,
+                without running the second of silence again. Never processes after that. */
+            const VexoProcessor& settledFor (const AudioClip& clip, ProcessorSupply& supply)
+            {
+                const std::scoped_lock hold (settledLock);
+                auto& processor = settled[{ clip.sampleRate, clip.samples.getNumChannels() }];
+
+                if (processor == nullptr)
+                {
+                    processor = supply.take();
+                    prepareForClip (*processor, clip, options.blockSize);
+                }
+
+                return *processor;
+            }
+
+            void renderOne (ProcessorSupply::Processor& kept, const BatchItem& item, ProcessorSupply& supply, FileUnderWay& underWayHere)
             {
                 try
                 {
@@ -113,11 +157,31 @@ namespace vexo::render
                     { return InterruptGuard::interrupted(); };
                     auto clip = readAudioFile (item.input, [this] (const juce::String& warning)
                         { reportProblem (warning); });
-                    prepareForClip (processor, clip, options.blockSize);
+                    // Should the settled processor differ, a fresh one settles on its own.
+                    if (! prepareToContinue (*kept, clip, options.blockSize, settledFor (clip, supply)))
+                    {
+                        supply.giveBack (std::move (kept));
+                        kept = supply.take();
+                        prepareForClip (*kept, clip, options.blockSize);
+                    }
 
-                    if (renderInPlace (
-                            processor, clip, options.blockSize, [] (double) {}, stop)
-                            .stopped)
+                    auto& processor = *kept;
+
+                    const auto showDone = [&underWayHere, &clip] (double fraction)
+                    {
+                        underWayHere.fraction = fraction;
+                        underWayHere.seconds = fraction * clip.seconds();
+                    };
+
+                    // Whatever way the file ends, it is no longer under way; a rendered one is
+                    // counted in the result instead.
+                    const struct Forget
+                    {
+                        FileUnderWay& file;
+                        ~Forget() { file.fraction = 0.0, file.seconds = 0.0; }
+                    } forgetWhenDone{ underWayHere };
+
+                    if (renderInPlace (processor, clip, options.blockSize, showDone, stop).stopped)
                         return;
 
                     // An interrupted write removes its temporary file and leaves nothing to report.
@@ -178,7 +242,10 @@ namespace vexo::render
             const std::vector<BatchItem>& items;
             std::atomic<size_t> next{ 0 };
             std::atomic<int> filesDone{ 0 }, threadsFinished{ 0 };
+            std::array<FileUnderWay, RenderOptions::largestJobs> underWay;
             std::mutex lock; // guards the result, stderr and the progress bar
+            std::mutex settledLock;
+            std::map<std::pair<double, int>, ProcessorSupply::Processor> settled; // destroyed with the batch, on the message thread
             BatchResult result;
             ProgressBar progressBar;
         };

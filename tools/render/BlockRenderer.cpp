@@ -8,20 +8,35 @@
 
 namespace vexo::render
 {
+    namespace
+    {
+        void setLayoutForClip (VexoProcessor& processor, const AudioClip& clip, int blockSize)
+        {
+            const auto channels = clip.samples.getNumChannels();
+            const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (set);
+            layout.outputBuses.add (set);
+
+            if (! processor.setBusesLayout (layout))
+                throw RenderError (("the processor refuses a " + juce::String (channels) + "-channel layout").toStdString());
+
+            processor.setRateAndBufferSizeDetails (clip.sampleRate, blockSize);
+        }
+    } // namespace
+
     void prepareForClip (VexoProcessor& processor, const AudioClip& clip, int blockSize)
     {
-        const auto channels = clip.samples.getNumChannels();
-        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (set);
-        layout.outputBuses.add (set);
-
-        if (! processor.setBusesLayout (layout))
-            throw RenderError (("the processor refuses a " + juce::String (channels) + "-channel layout").toStdString());
-
-        processor.setRateAndBufferSizeDetails (clip.sampleRate, blockSize);
+        setLayoutForClip (processor, clip, blockSize);
         vexo::prepareSettled (processor, clip.sampleRate, blockSize);
+    }
+
+    bool prepareToContinue (VexoProcessor& processor, const AudioClip& clip, int blockSize, const VexoProcessor& settled)
+    {
+        setLayoutForClip (processor, clip, blockSize);
+        processor.prepareToPlay (clip.sampleRate, blockSize);
+        return processor.continueFrom (settled);
     }
 
     RenderTiming renderInPlace (VexoProcessor& processor,

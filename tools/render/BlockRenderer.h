@@ -21,6 +21,13 @@ namespace vexo::render
         before renderInPlace; the processor's state (preset, parameters, models) must be set first. */
     void prepareForClip (VexoProcessor& processor, const AudioClip& clip, int blockSize);
 
+    /** Prepares the processor as prepareForClip does, but starts it from where `settled` stands,
+        a processor set up alike and prepared with prepareForClip for a clip of the same rate and
+        channels: the same state, without running the second of silence again, whatever the
+        processor played before. False when `settled` differs: the processor is then prepared but
+        not settled, and a fresh one must be prepared with prepareForClip instead. */
+    bool prepareToContinue (VexoProcessor& processor, const AudioClip& clip, int blockSize, const VexoProcessor& settled);
+
     /** Runs the whole clip through the prepared processor in place, block by block; the last block
         is as long as what is left. Output sample i is what the processor returned for input sample
         i: nothing is shifted, so the dry share arrives `getLatencySamples()` (2) samples late, as it

@@ -16,7 +16,6 @@ namespace vexo::render
         constexpr int largestBlock = 65536;
         constexpr double lowestRateHz = 8000.0;
         constexpr double highestRateHz = 768000.0;
-        constexpr int largestJobs = 256;
 
         /** The whole text must be one finite number: "0.5x", "" and "nan" are refused, where
             juce::String::getDoubleValue would quietly read 0.5, 0 and 0. */
@@ -93,8 +92,8 @@ namespace vexo::render
         {
             const auto number = parseNumber (text);
 
-            if (! number || *number != std::floor (*number) || *number < 1 || *number > largestJobs)
-                throw RenderError (("--jobs must be a whole number from 1 to " + juce::String (largestJobs) + ", got \"" + text + "\"").toStdString());
+            if (! number || *number != std::floor (*number) || *number < 1 || *number > RenderOptions::largestJobs)
+                throw RenderError (("--jobs must be a whole number from 1 to " + juce::String (RenderOptions::largestJobs) + ", got \"" + text + "\"").toStdString());
 
             return (int) *number;
         }

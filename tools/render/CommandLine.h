@@ -25,6 +25,9 @@ namespace vexo::render
     /** What the command line asks for. Files are absolute, resolved against the working folder. */
     struct RenderOptions
     {
+        /** The most files rendered at once that --jobs accepts. */
+        static constexpr int largestJobs = 256;
+
         std::vector<juce::File> inputs;
         std::optional<juce::File> output;
         bool outputNamedAsFolder = false; // typed with a trailing slash

@@ -36,12 +36,12 @@ namespace vexo::render
         std::fflush (stderr);
     }
 
-    void ProgressBar::showBatch (int filesDone, int totalFiles, double audioSeconds, double speed)
+    void ProgressBar::showBatch (int filesDone, double partOfFilesUnderWay, int totalFiles, double audioSeconds, double speed)
     {
         if (! active)
             return;
 
-        const auto filled = totalFiles > 0 ? filesDone * barWidth / totalFiles : barWidth;
+        const auto filled = totalFiles > 0 ? juce::jlimit (0, barWidth, (int) ((filesDone + partOfFilesUnderWay) * barWidth / totalFiles)) : barWidth;
         const auto line = "[" + juce::String::repeatedString ("#", filled) + juce::String::repeatedString (".", barWidth - filled) + "] " + juce::String (filesDone) + "/" + juce::String (totalFiles) + " files, " + juce::String (audioSeconds, 1) + " s of audio, " + juce::String (speed, 1) + "x real time";
 
         if (line == shownBatchLine)

@@ -14,8 +14,10 @@ namespace vexo::render
 
         void show (double fraction);
 
-        /** The bar of a batch: files done of all, the audio rendered and the speed against real time. */
-        void showBatch (int filesDone, int totalFiles, double audioSeconds, double speed);
+        /** The bar of a batch: files done of all, the audio rendered and the speed against real time.
+            The bar fills with `filesDone` and the share rendered of the files under way in
+            `partOfFilesUnderWay`, so a long file moves it too. */
+        void showBatch (int filesDone, double partOfFilesUnderWay, int totalFiles, double audioSeconds, double speed);
 
         /** Clears the line, so whatever is printed next starts at the left edge. */
         void finish();
