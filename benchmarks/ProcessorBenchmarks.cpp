@@ -122,3 +122,34 @@ static void processorSettledForAFile (benchmark::State& state)
     }
 }
 BENCHMARK (processorSettledForAFile)->Unit (benchmark::kMillisecond);
+
+/** Opening a project with 50 instances, as a host does it on its message thread: each instance
+    built, given its saved state and prepared. */
+static void openingAProjectOf50Instances (benchmark::State& state)
+{
+    juce::MemoryBlock saved;
+    {
+        VexoProcessor original;
+        original.getParameterTree().getParameter ("driveKnob")->setValueNotifyingHost (0.7f);
+        original.getStateInformation (saved);
+    }
+
+    std::vector<std::unique_ptr<VexoProcessor>> project;
+
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            auto processor = std::make_unique<VexoProcessor>();
+            processor->setStateInformation (saved.getData(), (int) saved.getSize());
+            processor->setRateAndBufferSizeDetails (benchmarkRate, 512);
+            processor->prepareToPlay (benchmarkRate, 512);
+            project.push_back (std::move (processor));
+        }
+
+        state.PauseTiming();
+        project.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (openingAProjectOf50Instances)->Unit (benchmark::kMillisecond);

@@ -813,11 +813,23 @@ TEST_F (EditorTest, TheMachineLineNamesTheMachineAndItsMenuLoadsAModelAndGoesBac
         EXPECT_EQ (line.getText(), "MACHINE   S950, 48 kHz");
     }
 
-    // The next window offers the model again, from the user's settings.
+    // The next window offers the model again, from the user's settings; a second window open on
+    // the same instance follows what the first one does.
     auto editor = openEditor();
+    auto second = openEditor();
     auto& line = childOfType<MachineSelector> (*editor);
+    auto& otherLine = childOfType<MachineSelector> (*second);
     EXPECT_EQ (menuItems (line.buildMenu()), juce::StringArray ({ "1 * Built-in machine", "100 mine.json", "2 Load a model document..." }));
     line.chooseMenuItem (MachineSelector::firstRecentItem);
     EXPECT_TRUE (processor->isPlayingUserModel());
     EXPECT_EQ (line.getText(), "MACHINE   Mine, 44.1 kHz");
+    EXPECT_EQ (otherLine.getText(), "MACHINE   Mine, 44.1 kHz");
+
+    line.loadDocument (broken);
+    EXPECT_TRUE (otherLine.getText().contains ("\"broken.json\" is not a model Vexo can play")) << otherLine.getText();
+
+    // Closing one window leaves the other following.
+    editor.reset();
+    otherLine.chooseMenuItem (MachineSelector::builtInItem);
+    EXPECT_EQ (otherLine.getText(), "MACHINE   S950, 48 kHz");
 }

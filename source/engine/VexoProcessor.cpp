@@ -142,8 +142,8 @@ namespace vexo
     {
         machineMessage = message;
 
-        if (onMachineChanged != nullptr)
-            onMachineChanged();
+        machineListeners.call ([] (MachineListener& listener)
+            { listener.machineChanged(); });
     }
 
     void VexoProcessor::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)

@@ -97,8 +97,16 @@ namespace vexo
             that could not be read); empty when all went well. [message thread] */
         juce::String getMachineMessage() const { return machineMessage; }
 
-        /** Called on the message thread whenever the machine or its message changes. */
-        std::function<void()> onMachineChanged;
+        /** Told on the message thread whenever the machine or its message changes: every window
+            open on this processor shows it. */
+        struct MachineListener
+        {
+            virtual ~MachineListener() = default;
+            virtual void machineChanged() = 0;
+        };
+
+        void addMachineListener (MachineListener* listener) { machineListeners.add (listener); }
+        void removeMachineListener (MachineListener* listener) { machineListeners.remove (listener); }
 
     private:
         /** The rate the reduction's texts are shown for: the host rate, or 48 kHz before preparation. */
@@ -129,6 +137,7 @@ namespace vexo
 
         Machine machine;
         juce::String machineMessage;
+        juce::ListenerList<MachineListener> machineListeners;
         bool editingModelState = false;
 
         ModelBank models;

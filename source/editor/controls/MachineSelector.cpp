@@ -15,8 +15,7 @@ namespace vexo
         setTooltip ("The machine playing. Click to load your own model document (.json), "
                     "or to go back to the built-in machine.");
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
-        processor.onMachineChanged = [this]
-        { machineChanged(); };
+        processor.addMachineListener (this);
 
         // A message from before the window opened (a project whose model could not be read).
         message = processor.getMachineMessage();
@@ -27,7 +26,7 @@ namespace vexo
 
     MachineSelector::~MachineSelector()
     {
-        processor.onMachineChanged = nullptr;
+        processor.removeMachineListener (this);
     }
 
     juce::String MachineSelector::getText() const

@@ -14,7 +14,7 @@ namespace vexo
         that could not be read) shows in its place for a few seconds, never in a box that waits.
         The processor and the settings file (which keeps the recent models; may be null) must
         outlive it. [message thread] */
-    class MachineSelector : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
+    class MachineSelector : public juce::Component, public juce::SettableTooltipClient, private juce::Timer, private VexoProcessor::MachineListener
     {
     public:
         MachineSelector (VexoProcessor& processorToShow, juce::PropertiesFile* settingsFile);
@@ -46,7 +46,7 @@ namespace vexo
         static constexpr const char* recentModelsKey = "recentModels";
 
     private:
-        void machineChanged();
+        void machineChanged() override;
         void timerCallback() override;
 
         VexoProcessor& processor;
