@@ -6,7 +6,9 @@ through the plug-in's saved state in the session (LV2: the framework's LV2 wrapp
 parameters as LV2 properties, which Ardour 7.3's controls do not reach). Ardour's exporter then
 opens the saved session and renders it, and its output must agree with vexo-render's. The session
 is then reopened (the parameters must have come back), given other values of both, saved and
-reopened again (those must have come back).
+reopened again (those must have come back). With the LV2, the session is then given a state that
+carries a user's model document, and the document's file is deleted: the export must agree with
+vexo-render playing that state, and the session, reopened and saved, must still carry the model.
 
 The sound is compared with distrukt at the host rate. Below it, the sample reducer holds samples
 on a grid counted from when its rate was set, and how much silence Ardour's instance has run
@@ -21,6 +23,7 @@ its result is whole (an aborted export can leave a full-length file behind).
 Usage: ardour_session_test.py VEXO_RENDER SESSION_SCRIPT vst3|lv2 BUNDLE
 """
 
+import json
 import math
 import os
 import re
@@ -50,6 +53,9 @@ SETTLED_SECONDS = 1.5
 AGREEMENT_DB = -50.0
 LATENCY_SAMPLES = 2
 MAX_LAG = 16
+# A user's model must be heard: the export with one differs from the built-in machine's render by
+# more than this (measured -27 dB, where renders of the same model agree to -65 dB).
+MODEL_CHANGE_DB = -40.0
 
 # Measured on this two-core machine: a run takes 4 to 15 s (the take records 10 s in real time);
 # exports aborted in 1 of 20 runs on a quiet machine and in up to 7 of 15 under a parallel build,
@@ -212,6 +218,9 @@ def main():
 
         stdout = reopen([])
         failures += check_parameters(vst3, stdout, session_dir, name, RECALL)
+
+        if not vst3:
+            failures += check_user_model(vexo_render, script, session_dir, name, root, take_length, reference, env, reopen)
     except (Failure, subprocess.SubprocessError) as error:
         print(f"FAILED: {error}")
         failures = 1
@@ -221,10 +230,55 @@ def main():
     return 1 if failures else 0
 
 
-def write_lv2_state(session_dir, name, plain):
-    """Gives the session's LV2 Vexo a saved state with the given parameter values."""
+def check_user_model(vexo_render, script, session_dir, name, root, take_length, built_in, env, reopen):
+    """The session given a state carrying a user's model (the built-in 44.1 kHz voicing, saved as a
+    user's document made at 48 kHz), its file deleted: exported, it plays that model as vexo-render
+    does, and reopened and saved, it keeps it."""
+    resources = os.path.join(os.path.dirname(os.path.abspath(script)), "..", "..", "resources")
+    with open(os.path.join(resources, "S950_44.json")) as f:
+        document = json.load(f)
+    document["model_data"]["sample_rate"] = RATE
+    document_bytes = json.dumps(document).encode()
+    document_path, preset_path = os.path.join(root, "mine.json"), os.path.join(root, "mine.rcp")
+    with open(document_path, "wb") as f:
+        f.write(document_bytes)
+    state = vexo_state.state_with_model(document_bytes, "Mine", RATE, parameters=SOUND)
+    with open(preset_path, "wb") as f:
+        f.write(state)
+
+    model_render = os.path.join(root, "model-render.wav")
+    subprocess.run([vexo_render, "--rate", str(RATE), "-q", "-o", model_render, "--preset", preset_path],
+                   env=env, check=True, timeout=600)
+    _, reference = read(model_render)
+
+    write_lv2_state(session_dir, name, state=state)
+    os.remove(document_path)
+
+    exported = export_session(session_dir, name, os.path.join(root, "export-model.wav"), take_length, env)
+    print("with the user's model saved in the session:")
+    failures = check_agreement(exported, reference)
+    change = relative_difference_db(exported, built_in, LATENCY_SAMPLES)
+    print(f"the export against the built-in machine's render: {change:.1f} dB")
+    if change < MODEL_CHANGE_DB:
+        print(f"FAILED: the export sounds like the built-in machine (closer than {MODEL_CHANGE_DB} dB)")
+        failures += 1
+
+    reopen([])
+    with open(lv2_state_file(session_dir, name)) as f:
+        match = state_pattern().search(f.read())
+    kept = vexo_state.user_model(vexo_state.state_bytes(match.group(2))) if match else None
+    if kept != ("Mine", float(RATE), document_bytes):
+        print(f"FAILED: the reopened session saved {'no model' if kept is None else kept[:2]}, not the one it held")
+        failures += 1
+    else:
+        print("after reopening, the state the plug-in saved carries the model: ok")
+    return failures
+
+
+def write_lv2_state(session_dir, name, plain=None, state=None):
+    """Gives the session's LV2 Vexo a saved state: the given parameter values, or the given state."""
     state_file = lv2_state_file(session_dir, name)
-    wanted = vexo_state.state_string(vexo_state.vexo_state(plain))
+    wanted = vexo_state.state_string(state if state is not None else vexo_state.vexo_state(plain))
     with open(state_file) as f:
         text, count = state_pattern().subn(lambda m: m.group(1) + wanted + m.group(3), f.read())
     if count != 1:
@@ -261,18 +315,20 @@ def check_parameters(vst3, stdout, session_dir, name, plain):
     return failures
 
 
-def check_agreement(exported, reference):
+def relative_difference_db(exported, reference, lag):
+    """The RMS of the export against the reference, `lag` samples earlier, after the settling
+    time, relative to the reference's."""
     start = int(SETTLED_SECONDS * RATE)
     end = len(reference) - MAX_LAG
     target = reference[start:end]
+    candidate = exported[start - lag:end - lag]
+    return 20 * np.log10(np.sqrt(np.mean((candidate - target) ** 2)) / np.sqrt(np.mean(target ** 2)))
 
-    def difference_db(lag):
-        candidate = exported[start - lag:end - lag]
-        return 20 * np.log10(np.sqrt(np.mean((candidate - target) ** 2)) / np.sqrt(np.mean(target ** 2)))
 
+def check_agreement(exported, reference):
     # vexo-render leaves its output where the processor puts it; a host that compensates the
     # reported latency plays the plug-in's output that many samples earlier.
-    lags = {lag: difference_db(lag) for lag in range(-MAX_LAG, MAX_LAG + 1)}
+    lags = {lag: relative_difference_db(exported, reference, lag) for lag in range(-MAX_LAG, MAX_LAG + 1)}
     best = min(lags, key=lags.get)
     aligned = lags[LATENCY_SAMPLES]
     print(f"export against vexo-render after {SETTLED_SECONDS} s: relative RMS difference {aligned:.1f} dB "

@@ -58,12 +58,14 @@ def vexo_state(parameters):
     return write_tree("Vexo", {"Current_Selected_Preset": "Default", "Preset_Has_Been_Modified": False}, children)
 
 
-def state_with_model(document_bytes, name, rate, preset="Mine"):
-    """A Vexo state at default settings carrying a user's model document, as the plug-in saves
-    one: compressed, in the framework's base-64 text, with its name and rate."""
+def state_with_model(document_bytes, name, rate, preset="Mine", parameters=None):
+    """A Vexo state carrying a user's model document, as the plug-in saves one: compressed, in the
+    framework's base-64 text, with its name and rate; the given parameters (ID to plain value) set,
+    the others at their defaults."""
     model = ("UserModel", {"name": name, "sampleRate": float(rate),
                            "document": state_string(zlib.compress(document_bytes, 9))})
-    return write_tree("Vexo", {"Current_Selected_Preset": preset, "Preset_Has_Been_Modified": False}, [model])
+    children = [("PARAM", {"id": pid, "value": float(value)}) for pid, value in (parameters or {}).items()]
+    return write_tree("Vexo", {"Current_Selected_Preset": preset, "Preset_Has_Been_Modified": False}, children + [model])
 
 
 class _Reader:
@@ -104,6 +106,16 @@ class _Reader:
         properties = {self.string(): self.variant() for _ in range(self.compressed_int())}
         children = [self.tree() for _ in range(self.compressed_int())]
         return tree_type, properties, children
+
+
+def user_model(data):
+    """The user's model a saved Vexo state carries, as (name, rate, document bytes); None without one."""
+    _, _, children = _Reader(data).tree()
+    for kind, properties, _ in children:
+        if kind == "UserModel":
+            return (properties["name"], float(properties["sampleRate"]),
+                    zlib.decompress(state_bytes(properties["document"])))
+    return None
 
 
 def parameter_values(data):
