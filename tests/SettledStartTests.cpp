@@ -41,6 +41,12 @@ namespace
         return harness;
     }
 
+    void expectSameSamples (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual)
+    {
+        for (int ch = 0; ch < expected.getNumChannels(); ++ch)
+            EXPECT_EQ (std::memcmp (expected.getReadPointer (ch), actual.getReadPointer (ch), sizeof (float) * (size_t) expected.getNumSamples()), 0) << "channel " << ch;
+    }
+
     juce::AudioBuffer<float> music (double rate, int channels)
     {
         juce::AudioBuffer<float> signal (channels, (int) (0.6 * rate));
@@ -85,8 +91,7 @@ TEST (SettledStart, AProcessorContinuingFromASettledOneSoundsAsOneSettledItself)
         alone->processInBlocks (expected, c.blockSize);
         continuing->processInBlocks (actual, c.blockSize);
 
-        for (int ch = 0; ch < c.channels; ++ch)
-            ASSERT_EQ (std::memcmp (expected.getReadPointer (ch), actual.getReadPointer (ch), sizeof (float) * (size_t) expected.getNumSamples()), 0) << "channel " << ch;
+        expectSameSamples (expected, actual);
 
         EXPECT_EQ (alone->processor->getMeters().left.load(), continuing->processor->getMeters().left.load());
         EXPECT_EQ (alone->processor->getMeters().right.load(), continuing->processor->getMeters().right.load());
@@ -125,7 +130,6 @@ TEST (SettledStart, OnlyAProcessorSetUpAlikeIsTakenOver)
         reference->processInBlocks (expected, base.blockSize);
         fresh->processInBlocks (actual, base.blockSize);
 
-        for (int ch = 0; ch < base.channels; ++ch)
-            ASSERT_EQ (std::memcmp (expected.getReadPointer (ch), actual.getReadPointer (ch), sizeof (float) * (size_t) expected.getNumSamples()), 0) << "channel " << ch;
+        expectSameSamples (expected, actual);
     }
 }

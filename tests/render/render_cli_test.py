@@ -812,12 +812,10 @@ class Batch(Case):
             self.assertEqual(batch_rate, rate)
             np.testing.assert_array_equal(batched, expected, err_msg=relative)
 
-    def test_one_progress_bar_for_the_whole_batch_on_a_terminal(self):
-        s = self.scratch
-        library = s.path("library")
-        inputs = sample_library(library, 60)
+    def batch_on_a_terminal(self, library, *args):
+        """Renders the library with stderr on a terminal; returns what was drawn there."""
         controller, terminal = pty.openpty()
-        batch = subprocess.Popen([VEXO_RENDER, library, "-o", s.path("out"), "--jobs", "2"], env=s.env(),
+        batch = subprocess.Popen([VEXO_RENDER, library, "-o", self.scratch.path("out"), *args], env=self.scratch.env(),
                                  stdout=subprocess.DEVNULL, stderr=terminal)
         os.close(terminal)
         drawn = bytearray()
@@ -832,8 +830,13 @@ class Batch(Case):
         batch.wait(timeout=300)
         os.close(controller)
         self.assertEqual(batch.returncode, 0, drawn)
+        return drawn.decode()
 
-        text = drawn.decode()
+    def test_one_progress_bar_for_the_whole_batch_on_a_terminal(self):
+        s = self.scratch
+        library = s.path("library")
+        inputs = sample_library(library, 60)
+        text = self.batch_on_a_terminal(library, "--jobs", "2")
         self.assertNotIn("vexo-render:", text, "a batch without problems prints no per-file lines")
         bars = re.findall(r"\r\[[#.]+\] (\d+)/(\d+) files, [\d.]+ s of audio, [\d.]+x real time", text)
         self.assertTrue(bars, repr(text))
@@ -849,27 +852,12 @@ class Batch(Case):
         library = s.path("library")
         os.makedirs(library)
         write_pcm(os.path.join(library, "long.wav"), test_signal(48000, 60.0, 2), 48000)
-        controller, terminal = pty.openpty()
-        batch = subprocess.Popen([VEXO_RENDER, library, "-o", s.path("out"), "--jobs", "1"], env=s.env(),
-                                 stdout=subprocess.DEVNULL, stderr=terminal)
-        os.close(terminal)
-        drawn = bytearray()
-        while True:
-            try:
-                chunk = os.read(controller, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            drawn += chunk
-        batch.wait(timeout=300)
-        os.close(controller)
-        self.assertEqual(batch.returncode, 0, drawn)
+        text = self.batch_on_a_terminal(library, "--jobs", "1")
 
-        bars = re.findall(r"\r\[([#.]+)\] 0/1 files, ([\d.]+) s of audio", drawn.decode())
+        bars = re.findall(r"\r\[([#.]+)\] 0/1 files, ([\d.]+) s of audio", text)
         fills = [fill.count("#") for fill, _ in bars]
         seconds = [float(audio) for _, audio in bars]
-        self.assertGreaterEqual(len(set(fills)), 3, repr(drawn))
+        self.assertGreaterEqual(len(set(fills)), 3, repr(text))
         self.assertEqual(fills, sorted(fills), "the bar went backwards")
         self.assertEqual(seconds, sorted(seconds))
         self.assertLessEqual(max(seconds), 60.0)
