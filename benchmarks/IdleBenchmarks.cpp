@@ -71,3 +71,51 @@ static void silentInstance (benchmark::State& state)
     timeInstance (state, (double) state.range (0), state.range (1) != 0, true);
 }
 BENCHMARK (silentInstance)->ArgsProduct ({ { 44100, 48000, 96000, 22050 }, { 1, 0 } })->Unit (benchmark::kMillisecond);
+
+/** The first 64-sample block of sound after a silence long enough to rest: it pays for waking the
+    models (at most SilenceCycle::longestPeriod steps each). Compare with playingBlockOf64. */
+static void firstBlockAfterSilence (benchmark::State& state)
+{
+    const auto processor = vexo::benchmarks::preparedProcessor (48000.0, 64);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, 64);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+
+        for (int b = 0; b < 150; ++b)
+        {
+            block.clear();
+            processor->processBlock (block, midi);
+        }
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 64; ++i)
+                block.setSample (c, i, 0.4f * (float) std::sin (0.05 * i * (c + 1)));
+
+        state.ResumeTiming();
+        processor->processBlock (block, midi);
+    }
+}
+BENCHMARK (firstBlockAfterSilence)->Unit (benchmark::kMicrosecond);
+
+/** A 64-sample block of sound in the middle of sound. */
+static void playingBlockOf64 (benchmark::State& state)
+{
+    const auto processor = vexo::benchmarks::preparedProcessor (48000.0, 64);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, 64);
+    auto phase = 0;
+
+    for (auto _ : state)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 64; ++i)
+                block.setSample (c, i, 0.4f * (float) std::sin (0.05 * (phase + i) * (c + 1)));
+
+        phase += 64;
+        processor->processBlock (block, midi);
+    }
+}
+BENCHMARK (playingBlockOf64)->Unit (benchmark::kMicrosecond);

@@ -39,8 +39,9 @@ namespace vexo
     class SilenceCycle
     {
     public:
-        /** The longest cycle looked for. */
-        static constexpr int longestPeriod = 256;
+        /** The longest cycle looked for: waking from a cycle costs up to this many model steps,
+            which the first block of sound after silence pays. */
+        static constexpr int longestPeriod = 64;
 
         /** Silent samples computed as usual before the first look for a cycle, and the longest
             wait between looks. */
