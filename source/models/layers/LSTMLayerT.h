@@ -225,7 +225,7 @@ namespace vexo::nn
                     {
                         const auto inGate = B::load_aligned (z + v);
                         const auto forgetGate = B::load_aligned (z + HiddenSize + v);
-                        const auto candidate = simd::fmadd (B (2.0f), B::load_aligned (z + 2 * HiddenSize + v), B (-1.0f));
+                        const auto candidate = simd::twiceMinusOne<Arch> (B::load_aligned (z + 2 * HiddenSize + v));
                         const auto outGate = B::load_aligned (z + 3 * HiddenSize + v);
 
                         const auto c = simd::fmadd (forgetGate, B::load_aligned (layer.cellState + v), inGate * candidate);
@@ -267,7 +267,7 @@ namespace vexo::nn
                 float* const outPtr = layer.outs + v * 16;
 
                 const B previousCell = full ? B::load_aligned (cellPtr) : B (_mm512_zextps256_ps512 (_mm256_load_ps (cellPtr)));
-                const B candidate = simd::fmadd (B (2.0f), gate (2, v), B (-1.0f));
+                const B candidate = simd::twiceMinusOne<Arch> (gate (2, v));
                 const B c = simd::fmadd (gate (1, v), previousCell, gate (0, v) * candidate);
                 const B h = gate (3, v) * simd::tanh<Arch> (c);
 

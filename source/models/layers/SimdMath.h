@@ -38,10 +38,19 @@ namespace vexo::nn::simd
             return xsimd::fma (a, b, c);
     }
 
+    /** 2 s - 1 rounded once, as a fused multiply-add gives it (the doubling is exact), in two
+        adds that leave the multiply units to the matrix. */
+    template <class A>
+    inline xsimd::batch<float, A> twiceMinusOne (const xsimd::batch<float, A>& s) noexcept
+    {
+        using B = xsimd::batch<float, A>;
+        return (s + s) + B (-1.0f);
+    }
+
     /** Logistic sigmoid 1 / (1 + exp(-z)), accurate to a few units in the last place.
 
         exp is the Cephes single-precision algorithm: n = round(x / ln 2), r = x - n ln 2 in two
-        parts, a degree-6 polynomial for exp(r) and 2^n put together in the exponent bits. The
+        parts, a degree-6 polynomial for exp(r), scaled by 2^n in the exponent bits. The
         argument is clamped to [-87, 87] so that 2^n stays a normal number; the sigmoid is then
         exactly 1 or below 1.7e-38 there, as it would be without the clamp. A NaN argument gives a
         finite value (the clamp swallows it), so a NaN sample cannot poison the recurrent state. */
@@ -66,15 +75,17 @@ namespace vexo::nn::simd
         p = fmadd (p, r, B (5.0000001201e-1f));
         p = fmadd (p, r * r, r + B (1.0f));
 
-        const B twoToN = xsimd::bitwise_cast<B> ((n + I (127)) << 23);
-        return B (1.0f) / fmadd (p, twoToN, B (1.0f));
+        // p 2^n by adding n to the exponent bits of p: the product is exact either way (where it
+        // would not be a normal number, 1 + it rounds to 1 all the same), and an integer add
+        // leaves the multiply-add units to the matrix.
+        const B scaled = xsimd::bitwise_cast<B> (xsimd::bitwise_cast<I> (p) + (n << 23));
+        return B (1.0f) / (scaled + B (1.0f));
     }
 
     /** tanh z = 2 sigmoid(2z) - 1; the doubling is exact, the result is good to about 2e-7. */
     template <class A>
     inline xsimd::batch<float, A> tanh (const xsimd::batch<float, A>& z) noexcept
     {
-        using B = xsimd::batch<float, A>;
-        return fmadd (B (2.0f), sigmoid<A> (z + z), B (-1.0f));
+        return twiceMinusOne<A> (sigmoid<A> (z + z));
     }
 } // namespace vexo::nn::simd
