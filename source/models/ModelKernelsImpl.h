@@ -34,11 +34,15 @@ namespace vexo::models::kernels::VEXO_KERNEL_ISA
             // On AVX-512 the pair runs as one pipeline of half steps. On AVX2 and SSE2 the
             // pipeline gains nothing (measured): it takes a pass over the weights per channel, and
             // with 16 vector registers the activations' constants come from memory too, so the
-            // loads eat what the overlap wins. There both channels share one pass.
+            // loads eat what the overlap wins. There both channels share one pass, as they do in
+            // a block of one sample, where the pipeline's fill and drain leave nothing to overlap.
             if constexpr (std::is_same_v<Arch, xsimd::avx512f>)
             {
-                processPairPipelined (left, leftSamples, right, rightSamples, numSamples);
-                return;
+                if (numSamples > 1)
+                {
+                    processPairPipelined (left, leftSamples, right, rightSamples, numSamples);
+                    return;
+                }
             }
 #endif
             using LSTM = SingleInputModel::LSTM;
