@@ -154,6 +154,24 @@ static void kernelOneChannel (benchmark::State& state)
 }
 BENCHMARK (kernelOneChannel)->Unit (benchmark::kMillisecond)->DenseRange (0, 2);
 
+// Two single-channel loops one after the other: what the pair loop of the same instruction set
+// has to beat.
+static void kernelStereoSeparate (benchmark::State& state)
+{
+    const auto* table = kernelsFor (state);
+
+    if (table == nullptr)
+        return;
+
+    auto left = vexo::benchmarks::fixtureModel();
+    auto right = std::make_unique<MachineModel> (*left);
+    runStereo (state, table->name, [&] (float* l, float* r, int n)
+        {
+            table->processSingle (*left->singleInputModel(), l, n);
+            table->processSingle (*right->singleInputModel(), r, n); });
+}
+BENCHMARK (kernelStereoSeparate)->Unit (benchmark::kMillisecond)->DenseRange (0, 2);
+
 static void kernelStereoPair (benchmark::State& state)
 {
     const auto* table = kernelsFor (state);

@@ -4,6 +4,10 @@
 // input-gate sum instead of the gates. The recurrence stays, each step reading the outputs of the
 // one before, so this is the floor that the matrix alone puts under a step. Set beside
 // kernelOneChannel and kernelStereoPair, the difference is what the activations cost.
+//
+// The other floor is throughput: a pair loop that overlaps one channel's activations with the
+// other's sums is limited by the multiply units, which the sums and most of the activations
+// share. modelStepFloorMultiplies times a frame's count of their operations at peak rate.
 
 #include "FixtureModel.h"
 #include "models/ModelKernels.h"
@@ -12,6 +16,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -135,6 +140,54 @@ namespace
             _mm_store_ps (state.h + v, _mm_min_ps (_mm_max_ps (_mm_load_ps (state.z + v), _mm_set1_ps (-1.0f)), _mm_set1_ps (1.0f)));
     }
 
+    /** The multiplies and multiply-adds of one stereo frame in vectors of `width` floats: per
+        channel step one per input and unit for each gate vector (the sums), ten per sigmoid (one
+        for each gate vector and, for tanh, each vector of units), three more per vector of units
+        and the dense layer's five 8-float vectors. Only these run on the two multiply units; the
+        adds, compares, conversions and divisions run beside them. */
+    constexpr int multipliesPerFrame (int width)
+    {
+        const int gateVectors = columns / width;
+        const int unitVectors = (units + width - 1) / width;
+        return 2 * ((1 + units) * gateVectors + 10 * (gateVectors + unitVectors) + 3 * unitVectors + units / 8);
+    }
+
+    // `count` multiply-adds in 16 independent chains, nothing else: the multiply units' peak.
+    __attribute__ ((target ("avx512f"))) void multipliesAvx512 (long count)
+    {
+        __m512 acc[16];
+        for (auto& a : acc)
+            a = _mm512_set1_ps (1.0f);
+        const auto m = _mm512_set1_ps (0.999f), c = _mm512_set1_ps (1.0e-3f);
+
+        for (long i = 0; i + 16 <= count; i += 16)
+            for (auto& a : acc)
+                a = _mm512_fmadd_ps (a, m, c);
+        for (long i = count - count % 16; i < count; ++i)
+            acc[i % 16] = _mm512_fmadd_ps (acc[i % 16], m, c);
+
+        for (auto& a : acc)
+            benchmark::DoNotOptimize (a);
+    }
+
+    // The same in 12 chains, which with the two operands fill AVX2's 16 registers.
+    __attribute__ ((target ("avx2,fma"))) void multipliesAvx2 (long count)
+    {
+        __m256 acc[12];
+        for (auto& a : acc)
+            a = _mm256_set1_ps (1.0f);
+        const auto m = _mm256_set1_ps (0.999f), c = _mm256_set1_ps (1.0e-3f);
+
+        for (long i = 0; i + 12 <= count; i += 12)
+            for (auto& a : acc)
+                a = _mm256_fmadd_ps (a, m, c);
+        for (long i = count - count % 12; i < count; ++i)
+            acc[i % 12] = _mm256_fmadd_ps (acc[i % 12], m, c);
+
+        for (auto& a : acc)
+            benchmark::DoNotOptimize (a);
+    }
+
     float inputSample (int i)
     {
         return 0.5f * std::sin (0.0144f * (float) i);
@@ -199,4 +252,34 @@ static void modelStepFloorStereoPair (benchmark::State& state)
     state.counters["per_frame"] = benchmark::Counter ((double) samplesPerRun, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (modelStepFloorStereoPair)->Unit (benchmark::kMillisecond);
+
+// What a stereo frame costs at least however its work is scheduled: the frame's multiplies and
+// multiply-adds (multipliesPerFrame) at the multiply units' peak rate, with no loads, no
+// dependencies and none of the step's other operations. Argument: 1 AVX2 + FMA, 2 AVX-512.
+static void modelStepFloorMultiplies (benchmark::State& state)
+{
+    using vexo::models::kernels::Isa;
+    const auto isa = (Isa) state.range (0);
+    const auto* kernels = vexo::models::kernels::tableFor (isa);
+    if (kernels == nullptr)
+    {
+        state.SkipWithError ("instruction set not available on this CPU");
+        return;
+    }
+
+    const int width = isa == Isa::avx512 ? 16 : 8;
+    const long count = (long) multipliesPerFrame (width) * samplesPerRun;
+    state.SetLabel (std::string (kernels->name) + ", " + std::to_string (multipliesPerFrame (width)) + " per frame");
+
+    for (auto _ : state)
+    {
+        if (isa == Isa::avx512)
+            multipliesAvx512 (count);
+        else
+            multipliesAvx2 (count);
+    }
+
+    state.counters["per_frame"] = benchmark::Counter ((double) samplesPerRun, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (modelStepFloorMultiplies)->Unit (benchmark::kMillisecond)->DenseRange (1, 2);
 #endif

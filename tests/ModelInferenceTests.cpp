@@ -28,6 +28,24 @@ namespace
         return result;
     }
 
+    /** Bit-for-bit comparison; on failure reports the first indices and both values. */
+    ::testing::AssertionResult identical (const std::vector<float>& actual, const std::vector<float>& expected, const std::string& what)
+    {
+        if (actual.size() != expected.size())
+            return ::testing::AssertionFailure() << what << ": " << actual.size() << " samples, expected " << expected.size();
+
+        int failures = 0;
+        std::string report;
+        for (size_t i = 0; i < actual.size(); ++i)
+            if (std::memcmp (&actual[i], &expected[i], sizeof (float)) != 0 && ++failures <= 5)
+                report += "\n  sample " + std::to_string (i) + ": got " + juce::String (actual[i], 9).toStdString() + ", single loop " + juce::String (expected[i], 9).toStdString();
+
+        if (failures > 0)
+            return ::testing::AssertionFailure() << what << ": " << failures << " samples differ" << report;
+
+        return ::testing::AssertionSuccess();
+    }
+
     /** Runs the conditioned schedule of the fixture through `model`, each block optionally cut
         into pieces of `pieceSize` when its value does not change (which must not matter). */
     std::vector<float> runConditionedSchedule (MachineModel& model, int pieceSize)
@@ -223,6 +241,91 @@ TEST_P (OnEachInstructionSet, PairGivesExactlyTheNumbersOfTwoSeparateCalls)
 
     EXPECT_EQ (0, std::memcmp (l.data(), la.data(), l.size() * sizeof (float)));
     EXPECT_EQ (0, std::memcmp (r.data(), ra.data(), r.size() * sizeof (float)));
+}
+
+TEST_P (OnEachInstructionSet, PairMatchesTheSingleLoopAcrossBlockEdges)
+{
+    // A pair loop may carry work from one channel or sample into the next inside a block; at
+    // every block edge, including blocks of one sample and a state put back between blocks,
+    // each channel must still hold exactly what the single loop gives it.
+    enum class Between
+    {
+        nothing,
+        reset,
+        swapStates
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<int> lengths; // repeated until the signal ends
+        Between between;          // done before every third block
+    };
+
+    const Case cases[] = {
+        { "one sample per block", { 1 }, Between::nothing },
+        { "odd lengths", { 1, 2, 3, 5, 7, 64, 333 }, Between::nothing },
+        { "reset between blocks", { 97, 1, 200 }, Between::reset },
+        { "states restored, swapped, between blocks", { 37, 1, 512, 3 }, Between::swapStates },
+    };
+
+    const auto loadedModel = loaded (singleInputDocumentText());
+    const auto in = input();
+    auto other = in;
+    std::reverse (other.begin(), other.end());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::unique_ptr<MachineModel> pair[2], alone[2];
+        for (auto* models : { pair, alone })
+            for (int ch = 0; ch < 2; ++ch)
+                models[ch] = std::make_unique<MachineModel> (*loadedModel);
+
+        const auto swapStates = [] (std::unique_ptr<MachineModel>* models)
+        {
+            MachineModel::RecurrentState saved[2];
+            models[0]->saveState (saved[0]);
+            models[1]->saveState (saved[1]);
+            models[0]->restoreState (saved[1]);
+            models[1]->restoreState (saved[0]);
+        };
+
+        std::vector<float> pairOut[2] = { in, other }, aloneOut[2] = { in, other };
+        size_t offset = 0;
+
+        for (size_t block = 0; offset < in.size(); ++block)
+        {
+            if (block > 0 && block % 3 == 0)
+                for (auto* models : { pair, alone })
+                {
+                    if (c.between == Between::reset)
+                    {
+                        models[0]->resetState();
+                        models[1]->resetState();
+                    }
+                    else if (c.between == Between::swapStates)
+                    {
+                        swapStates (models);
+                    }
+                }
+
+            const int n = (int) std::min<size_t> ((size_t) c.lengths[block % c.lengths.size()], in.size() - offset);
+            table->processSinglePair (*pair[0]->singleInputModel(), pairOut[0].data() + offset,
+                *pair[1]->singleInputModel(), pairOut[1].data() + offset, n);
+            for (int ch = 0; ch < 2; ++ch)
+                table->processSingle (*alone[ch]->singleInputModel(), aloneOut[ch].data() + offset, n);
+
+            offset += (size_t) n;
+
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_TRUE (sameModel (*pair[ch]->singleInputModel(), *alone[ch]->singleInputModel()))
+                    << "channel " << ch << " state after block " << block << " (" << n << " samples, ending at " << offset << ")";
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_TRUE (identical (pairOut[ch], aloneOut[ch], "channel " + std::to_string (ch)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (ModelInference, OnEachInstructionSet,

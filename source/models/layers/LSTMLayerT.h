@@ -225,7 +225,7 @@ namespace vexo::nn
                     {
                         const auto inGate = B::load_aligned (z + v);
                         const auto forgetGate = B::load_aligned (z + HiddenSize + v);
-                        const auto candidate = simd::fmadd (B (2.0f), B::load_aligned (z + 2 * HiddenSize + v), B (-1.0f));
+                        const auto candidate = simd::twiceMinusOne<Arch> (B::load_aligned (z + 2 * HiddenSize + v));
                         const auto outGate = B::load_aligned (z + 3 * HiddenSize + v);
 
                         const auto c = simd::fmadd (forgetGate, B::load_aligned (layer.cellState + v), inGate * candidate);
@@ -236,7 +236,149 @@ namespace vexo::nn
             }
         }
 
+        /** Floats that hold a step's pre-activations between its two halves (stepHalves). */
+        static constexpr size_t pendingSize = (size_t) numGateValues;
+
+        /** Half of each of two steps of layers that share the weights of `weights`: the
+            pre-activations z = b + W x + U h of a step of `summed` on `input`, into `sums`, and
+            the rest of an earlier step of `activated` from its pre-activations in `pending`
+            (overwritten), after which `finish()` is called. Either layer may be null, for that
+            half alone. `constants` are the activations' (the caller may hold them in registers
+            across calls).
+
+            On one channel a step's activations wait on its sums and the next sums on them, so
+            the two run one after the other. Here one channel's activations run in pieces between
+            the rows of the other channel's sums, in the gaps the multiply-adds leave. Each layer
+            gets bit for bit what `forward` gives: the same operations in the same order. */
+        template <class Arch, class Finish>
+        static inline void stepHalves (const LSTMLayerT& weights,
+            const LSTMLayerT* summed, const T* input, T* sums,
+            LSTMLayerT* activated, T* pending,
+            const simd::ActivationConstants<Arch>& constants, Finish&& finish) noexcept
+        {
+            using B = xsimd::batch<float, Arch>;
+            constexpr int width = (int) B::size;
+            constexpr int numVectors = numGateValues / width;
+            constexpr int numPieces = numVectors + (HiddenSize + width - 1) / width;
+            constexpr int vectorsPerPass = largestDivisorAtMost (numVectors, width >= 16 ? 20 : 10);
+            constexpr int rowsPerPiece = 2;
+            static_assert (HiddenSize % rowsPerPiece == 0, "pieces go between whole groups of rows");
+            static_assert (HiddenSize % width == 0 || (std::is_same_v<Arch, xsimd::avx512f> && HiddenSize % 16 == 8),
+                "units must fill whole vectors, or on AVX-512 half of the last one");
+
+            int piece = activated != nullptr ? 0 : numPieces;
+
+            if (summed != nullptr)
+            {
+                for (int first = 0; first < numVectors; first += vectorsPerPass)
+                {
+                    B acc[(size_t) vectorsPerPass];
+
+#pragma GCC unroll 20
+                    for (int j = 0; j < vectorsPerPass; ++j)
+                        acc[j] = B::load_aligned (weights.bias + (first + j) * width);
+
+#pragma GCC unroll 4
+                    for (int i = 0; i < InSize; ++i)
+                    {
+                        const B x (input[i]);
+#pragma GCC unroll 20
+                        for (int j = 0; j < vectorsPerPass; ++j)
+                            acc[j] = simd::fmadd (x, B::load_aligned (weights.kernel[i] + (first + j) * width), acc[j]);
+                    }
+
+                    for (int row = 0; row < HiddenSize; row += rowsPerPiece)
+                    {
+#pragma GCC unroll 2
+                        for (int k = row; k < row + rowsPerPiece; ++k)
+                        {
+                            const B h (summed->outs[k]);
+#pragma GCC unroll 20
+                            for (int j = 0; j < vectorsPerPass; ++j)
+                                acc[j] = simd::fmadd (h, B::load_aligned (weights.recurrentKernel[k] + (first + j) * width), acc[j]);
+                        }
+
+                        if (piece < numPieces)
+                            activatePiece<Arch> (*activated, pending, piece++, constants);
+                    }
+
+#pragma GCC unroll 20
+                    for (int j = 0; j < vectorsPerPass; ++j)
+                        acc[j].store_aligned (sums + (first + j) * width);
+                }
+            }
+
+            for (; piece < numPieces; ++piece)
+                activatePiece<Arch> (*activated, pending, piece, constants);
+
+            if (activated != nullptr)
+                finish();
+        }
+
     private:
+        /** Piece `piece` of a step's activations from its pre-activations `z`: first the sigmoid
+            of each vector, in place, then the per-unit part one vector of units at a time. */
+        template <class Arch>
+        static inline void activatePiece (LSTMLayerT& layer, T* z, int piece, const simd::ActivationConstants<Arch>& constants) noexcept
+        {
+            using B = xsimd::batch<float, Arch>;
+            constexpr int width = (int) B::size;
+            constexpr int numVectors = numGateValues / width;
+
+            if (piece < numVectors)
+            {
+                simd::sigmoid<Arch> (B::load_aligned (z + piece * width), constants).store_aligned (z + piece * width);
+                return;
+            }
+
+            // A gate's vector of units. Where HiddenSize = 16 m + 8 every other gate starts half-way
+            // into a vector on AVX-512, and is put together from the two it spans (the upper
+            // lanes unused past the end).
+            const auto gate = [z] (int q, int v) -> B
+            {
+                const int start = q * HiddenSize + v;
+#if defined(__AVX512F__)
+                if constexpr (std::is_same_v<Arch, xsimd::avx512f> && HiddenSize % 16 == 8)
+                {
+                    if (start % 16 != 0)
+                    {
+                        const int at = start - 8;
+                        const int next = at + 16 < numGateValues ? at + 16 : at;
+                        return _mm512_castsi512_ps (_mm512_alignr_epi32 (_mm512_castps_si512 (B::load_aligned (z + next)), _mm512_castps_si512 (B::load_aligned (z + at)), 8));
+                    }
+                }
+#endif
+                return B::load_aligned (z + start);
+            };
+
+            const int v = (piece - numVectors) * width;
+            const auto inGate = gate (0, v);
+            const auto forgetGate = gate (1, v);
+            const auto candidate = simd::twiceMinusOne<Arch> (gate (2, v), constants);
+            const auto outGate = gate (3, v);
+
+            if (v + width <= HiddenSize)
+            {
+                const auto c = simd::fmadd (forgetGate, B::load_aligned (layer.cellState + v), inGate * candidate);
+                c.store_aligned (layer.cellState + v);
+                (outGate * simd::tanh<Arch> (c, constants)).store_aligned (layer.outs + v);
+            }
+            else
+            {
+#if defined(__AVX512F__)
+                // The last 8 units in a 16-float vector: only those lanes of c and h are kept.
+                if constexpr (std::is_same_v<Arch, xsimd::avx512f> && HiddenSize % 16 == 8)
+                {
+                    const B previousCell (_mm512_zextps256_ps512 (_mm256_load_ps (layer.cellState + v)));
+                    const B c = simd::fmadd (forgetGate, previousCell, inGate * candidate);
+                    const B h = outGate * simd::tanh<Arch> (c, constants);
+                    _mm256_store_ps (layer.cellState + v, _mm512_castps512_ps256 (c));
+                    _mm256_store_ps (layer.outs + v, _mm512_castps512_ps256 (h));
+                }
+#endif
+            }
+        }
+
 #if defined(__AVX512F__)
         /** The per-unit step on AVX-512 from the sigmoid vectors in registers, lane for lane the
             same operations as the loop over stored gates. With HiddenSize = 16 m + 8 every other gate starts
@@ -267,7 +409,7 @@ namespace vexo::nn
                 float* const outPtr = layer.outs + v * 16;
 
                 const B previousCell = full ? B::load_aligned (cellPtr) : B (_mm512_zextps256_ps512 (_mm256_load_ps (cellPtr)));
-                const B candidate = simd::fmadd (B (2.0f), gate (2, v), B (-1.0f));
+                const B candidate = simd::twiceMinusOne<Arch> (gate (2, v));
                 const B c = simd::fmadd (gate (1, v), previousCell, gate (0, v) * candidate);
                 const B h = gate (3, v) * simd::tanh<Arch> (c);
 
