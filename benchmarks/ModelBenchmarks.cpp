@@ -154,9 +154,9 @@ static void kernelOneChannel (benchmark::State& state)
 }
 BENCHMARK (kernelOneChannel)->Unit (benchmark::kMillisecond)->DenseRange (0, 2);
 
-// Two single-channel loops one after the other: what the pair loop of the same instruction set
-// has to beat.
-static void kernelStereoSeparate (benchmark::State& state)
+/** Both channels: the pair loop (second argument 1), or two single-channel loops one after the
+    other (0), which is what the pair loop of the same instruction set has to beat. */
+static void kernelStereo (benchmark::State& state)
 {
     const auto* table = kernelsFor (state);
 
@@ -165,26 +165,19 @@ static void kernelStereoSeparate (benchmark::State& state)
 
     auto left = vexo::benchmarks::fixtureModel();
     auto right = std::make_unique<MachineModel> (*left);
-    runStereo (state, table->name, [&] (float* l, float* r, int n)
-        {
-            table->processSingle (*left->singleInputModel(), l, n);
-            table->processSingle (*right->singleInputModel(), r, n); });
+    auto& l = *left->singleInputModel();
+    auto& r = *right->singleInputModel();
+
+    if (state.range (1) != 0)
+        runStereo (state, table->name, [&] (float* leftSamples, float* rightSamples, int n)
+            { table->processSinglePair (l, leftSamples, r, rightSamples, n); });
+    else
+        runStereo (state, table->name, [&] (float* leftSamples, float* rightSamples, int n)
+            {
+                table->processSingle (l, leftSamples, n);
+                table->processSingle (r, rightSamples, n); });
 }
-BENCHMARK (kernelStereoSeparate)->Unit (benchmark::kMillisecond)->DenseRange (0, 2);
-
-static void kernelStereoPair (benchmark::State& state)
-{
-    const auto* table = kernelsFor (state);
-
-    if (table == nullptr)
-        return;
-
-    auto left = vexo::benchmarks::fixtureModel();
-    auto right = std::make_unique<MachineModel> (*left);
-    runStereo (state, table->name, [&] (float* l, float* r, int n)
-        { table->processSinglePair (*left->singleInputModel(), l, *right->singleInputModel(), r, n); });
-}
-BENCHMARK (kernelStereoPair)->Unit (benchmark::kMillisecond)->DenseRange (0, 2);
+BENCHMARK (kernelStereo)->Unit (benchmark::kMillisecond)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } });
 
 // The plain scalar loop of the same step (PyTorch's layout, std::exp and std::tanh), one channel.
 static void scalarReferenceOneChannel (benchmark::State& state)

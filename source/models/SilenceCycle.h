@@ -65,9 +65,6 @@ namespace vexo
         /** Whether the outputs are being replayed, not computed. */
         bool isReplaying() const noexcept { return mode == Mode::replaying; }
 
-        /** The length of the cycle being replayed. */
-        int getPeriod() const noexcept { return period; }
-
     private:
         enum class Mode
         {

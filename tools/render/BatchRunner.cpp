@@ -73,24 +73,24 @@ namespace vexo::render
             }
 
         private:
-            /** How far a worker is through the file it renders. */
+            /** How far a worker is through the file it renders; guarded by `lock`. */
             struct FileUnderWay
             {
-                std::atomic<double> fraction{ 0.0 };
-                std::atomic<double> seconds{ 0.0 };
+                double fraction = 0.0;
+                double seconds = 0.0; // not yet in result.audioSeconds
             };
 
             void showProgress (Clock::time_point start)
             {
+                const std::scoped_lock hold (lock);
                 auto part = 0.0, seconds = 0.0;
 
                 for (const auto& file : underWay)
                 {
-                    part += file.fraction.load();
-                    seconds += file.seconds.load();
+                    part += file.fraction;
+                    seconds += file.seconds;
                 }
 
-                const std::scoped_lock hold (lock);
                 const auto audio = result.audioSeconds + seconds;
                 const auto elapsed = std::chrono::duration<double> (Clock::now() - start).count();
                 progressBar.showBatch (filesDone.load(), part, (int) items.size(), audio, elapsed > 0.0 ? audio / elapsed : 0.0);
@@ -123,7 +123,10 @@ namespace vexo::render
                         renderOne (processor, items[index], supply, underWayHere);
                     }
 
+                    // The file leaves the bar's part under way as it joins the files done.
+                    const std::scoped_lock hold (lock);
                     ++filesDone;
+                    underWayHere = {};
                 }
 
                 if (processor != nullptr)
@@ -167,19 +170,11 @@ namespace vexo::render
 
                     auto& processor = *kept;
 
-                    const auto showDone = [&underWayHere, &clip] (double fraction)
+                    const auto showDone = [this, &underWayHere, &clip] (double fraction)
                     {
-                        underWayHere.fraction = fraction;
-                        underWayHere.seconds = fraction * clip.seconds();
+                        const std::scoped_lock hold (lock);
+                        underWayHere = { fraction, fraction * clip.seconds() };
                     };
-
-                    // Whatever way the file ends, it is no longer under way; a rendered one is
-                    // counted in the result instead.
-                    const struct Forget
-                    {
-                        FileUnderWay& file;
-                        ~Forget() { file.fraction = 0.0, file.seconds = 0.0; }
-                    } forgetWhenDone{ underWayHere };
 
                     if (renderInPlace (processor, clip, options.blockSize, showDone, stop).stopped)
                         return;
@@ -205,6 +200,7 @@ namespace vexo::render
                     const std::scoped_lock hold (lock);
                     ++result.rendered;
                     result.audioSeconds += clip.seconds();
+                    underWayHere.seconds = 0.0;
                     ++result.filesPerModel[model];
 
                     if (levels.clippedSamples > 0)

@@ -10,10 +10,11 @@
 
 namespace vexo::render
 {
-    /** Fresh, fully set-up processors for the threads of a batch, one per file, so no file inherits
-        anything from the one before it. They are built and destroyed on the message thread (where
-        the parameter tree and its timer expect to live): the message thread calls tend(), the
-        workers take() a processor and giveBack() the used one. */
+    /** Fresh, fully set-up processors for the threads of a batch: one for each worker, which starts
+        every file it renders from a settled copy, and one to settle for each rate and layout. They
+        are built and destroyed on the message thread (where the parameter tree and its timer expect
+        to live): the message thread calls tend(), the workers take() a processor and giveBack() the
+        used one. */
     class ProcessorSupply
     {
     public:
