@@ -54,8 +54,7 @@ namespace vexo
         try
         {
             auto document = UserModelDocument::fromFile (file);
-            chain.playUserModel (std::make_unique<UserModelVoice> (document.model, document.sampleRate));
-            machine = { document.bytes, document.name, document.sampleRate, true };
+            playUserDocument (document, document.bytes);
 
             {
                 const juce::ScopedValueSetter<bool> editing (editingModelState, true);
@@ -75,17 +74,27 @@ namespace vexo
 
     void VexoProcessor::useBuiltInMachine()
     {
-        if (machine.isUser)
-            chain.playBuiltInModels();
-
-        machine = {};
-
         {
             const juce::ScopedValueSetter<bool> editing (editingModelState, true);
             parameterTree.state.removeChild (parameterTree.state.getChildWithName (userModelState::type), nullptr);
         }
 
-        tellAboutMachine ({});
+        playBuiltInMachine ({});
+    }
+
+    void VexoProcessor::playUserDocument (const UserModelDocument& document, const juce::MemoryBlock& bytes)
+    {
+        chain.playUserModel (std::make_unique<UserModelVoice> (document.model, document.sampleRate));
+        machine = { bytes, document.name, document.sampleRate, true };
+    }
+
+    void VexoProcessor::playBuiltInMachine (const juce::String& message)
+    {
+        if (machine.isUser)
+            chain.playBuiltInModels();
+
+        machine = {};
+        tellAboutMachine (message);
     }
 
     void VexoProcessor::playMachineOfState()
@@ -95,11 +104,7 @@ namespace vexo
         if (! child.isValid())
         {
             if (machine.isUser)
-            {
-                chain.playBuiltInModels();
-                machine = {};
-                tellAboutMachine ({});
-            }
+                playBuiltInMachine ({});
 
             return;
         }
@@ -113,19 +118,13 @@ namespace vexo
 
         try
         {
-            auto document = UserModelDocument::fromBytes (bytes, savedName, savedName.quoted());
-            chain.playUserModel (std::make_unique<UserModelVoice> (document.model, document.sampleRate));
-            machine = { bytes, document.name, document.sampleRate, true };
+            playUserDocument (UserModelDocument::fromBytes (bytes, savedName, savedName.quoted()), bytes);
             tellAboutMachine ({});
         }
         catch (const std::exception&)
         {
             // The state keeps the child as it was saved; the sound is the built-in machine's.
-            if (machine.isUser)
-                chain.playBuiltInModels();
-
-            machine = {};
-            tellAboutMachine ("The model saved here, " + savedName.quoted() + ", is damaged and cannot be played: playing the built-in machine");
+            playBuiltInMachine ("The model saved here, " + savedName.quoted() + ", is damaged and cannot be played: playing the built-in machine");
         }
     }
 

@@ -13,6 +13,8 @@
 
 namespace vexo
 {
+    struct UserModelDocument;
+
     /** The Vexo processor: what a host talks to. It owns the parameters, the model bank, the signal
         chain and the presets, reads the parameters once per block for the chain, keeps the saved
         state and opens the window.
@@ -118,6 +120,11 @@ namespace vexo
             without one; a child that cannot be read plays the built-in machine and says so. */
         void playMachineOfState();
         void tellAboutMachine (const juce::String& message);
+
+        /** Hands a user's document (whose saved bytes are `bytes`) to the chain, or goes back to
+            the built-in machine and tells the window `message`. */
+        void playUserDocument (const UserModelDocument& document, const juce::MemoryBlock& bytes);
+        void playBuiltInMachine (const juce::String& message);
 
         void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
         void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
